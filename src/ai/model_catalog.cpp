@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/ai_error_kind.h"
-#include "ai/ascii_chars.h"
 #include "ai/model_id_rules.h"
+#include "common/ascii.h"
 #include "common/json.h"
 #include "common/try.h"
 
@@ -65,7 +65,7 @@ bool is_listed(const std::array<std::string_view, N>& list, std::string_view id)
 bool is_date_suffix(std::string_view text) {
   if (text.size() != 11 || text[0] != '-' || text[5] != '-' || text[8] != '-') return false;
   for (size_t i : {1, 2, 3, 4, 6, 7, 9, 10}) {
-    if (!ai_ascii::is_digit(text[i])) return false;
+    if (!is_ascii_digit(text[i])) return false;
   }
   return true;
 }
@@ -177,7 +177,7 @@ Entries collect_catalog_entries(std::vector<ModelCatalogEntry> entries) {
   std::unordered_set<std::string> seen;
   for (ModelCatalogEntry& entry : entries) {
     if (!is_catalog_model_id(entry.id)) return kMalformed;
-    if (!seen.insert(ai_ascii::to_lower(entry.id)).second) continue;
+    if (!seen.insert(ascii_lowercase(entry.id)).second) continue;
     if (catalog.size() == kMaxCatalogEntries) return std::unexpected(ai_error::kTooLarge);
     catalog.push_back(std::move(entry));
   }
@@ -223,7 +223,7 @@ std::expected<std::string, NetworkErrorKind> encode_page_token(std::string_view 
   for (char c : token) {
     auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte == 127) return kMalformed;
-    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || ai_ascii::is_digit(c) || c == '-' ||
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c) || c == '-' ||
                             c == '.' || c == '_' || c == '~';
     if (unreserved) {
       encoded.push_back(c);

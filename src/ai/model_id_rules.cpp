@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "ai/ascii_chars.h"
+#include "common/ascii.h"
 
 namespace rararodar {
 namespace {
 
-bool is_id_byte(char c) { return ai_ascii::is_alnum(c) || c == '-' || c == '.' || c == '/' || c == ':' || c == '_'; }
+bool is_id_byte(char c) { return is_ascii_alnum(c) || c == '-' || c == '.' || c == '/' || c == ':' || c == '_'; }
 
 bool is_loose_id(std::string_view id, size_t max_bytes) {
   return !id.empty() && id.size() <= max_bytes && id.front() != '/' && id.find("..") == std::string_view::npos &&
@@ -32,7 +32,7 @@ bool is_valid_model_id(AiProviderKind kind, std::string_view id) {
   auto is_separator = [](char c) { return c == '-' || c == '.' || c == '/' || c == ':' || c == '_'; };
   if (is_separator(id.front()) || is_separator(id.back())) return false;
   auto allowed = [kind](char c) {
-    if (ai_ascii::is_alnum(c) || c == '-' || c == '.' || c == '_') return true;
+    if (is_ascii_alnum(c) || c == '-' || c == '.' || c == '_') return true;
     if (c == ':') return kind != AiProviderKind::Gemini;
     if (c == '/') return kind == AiProviderKind::Ollama;
     return false;
@@ -47,7 +47,7 @@ bool model_ids_equal(AiProviderKind kind, std::string_view a, std::string_view b
     b = without_latest_tag(b);
   }
   return a.size() == b.size() &&
-         std::ranges::equal(a, b, [](char x, char y) { return ai_ascii::to_lower(x) == ai_ascii::to_lower(y); });
+         std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace rararodar

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "ai/ai_error_kind.h"
-#include "ai/ascii_chars.h"
+#include "common/ascii.h"
 #include "common/try.h"
 
 namespace rararodar {
@@ -26,7 +26,7 @@ bool is_host_name(std::string_view host) {
     std::string_view label = host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
     for (char c : label) {
-      if (!ai_ascii::is_alnum(c) && c != '-') return false;
+      if (!is_ascii_alnum(c) && c != '-') return false;
     }
     if (dot == std::string_view::npos) return true;
     start = dot + 1;
@@ -87,7 +87,7 @@ std::string_view provider_id(AiProviderKind kind) {
 bool follows_path_rule(std::string_view path) {
   if (path.find("//") != std::string_view::npos) return false;
   for (char c : path) {
-    if (!ai_ascii::is_alnum(c) && c != '-' && c != '.' && c != '/' && c != ':' && c != '_' && c != '~') return false;
+    if (!is_ascii_alnum(c) && c != '-' && c != '.' && c != '/' && c != ':' && c != '_' && c != '~') return false;
   }
   size_t start = 0;
   while (start <= path.size()) {
@@ -105,7 +105,7 @@ bool follows_query_rule(std::string_view query) {
   if (query.empty() || query.size() > kMaxQueryBytes) return false;
   if (query.find("..") != std::string_view::npos) return false;
   return std::ranges::all_of(query, [](char c) {
-    return ai_ascii::is_alnum(c) || c == '%' || c == '&' || c == '-' || c == '.' || c == '=' || c == '_' || c == '~';
+    return is_ascii_alnum(c) || c == '%' || c == '&' || c == '-' || c == '.' || c == '=' || c == '_' || c == '~';
   });
 }
 
@@ -180,7 +180,7 @@ std::expected<AiEndpoint, NetworkErrorKind> parse_provider_base_url(AiProviderKi
     endpoint.port = endpoint.scheme == "http" ? 80 : 443;
   }
   endpoint.host.reserve(host.size());
-  for (char c : host) endpoint.host.push_back(ai_ascii::to_lower(c));
+  for (char c : host) endpoint.host.push_back(ascii_lower(c));
 
   if (slash != std::string_view::npos) {
     std::string_view path = rest.substr(slash + 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ai/ai_error_kind.h"
-#include "ai/ascii_chars.h"
+#include "common/ascii.h"
 #include "common/json.h"
 
 namespace rararodar {
@@ -78,7 +78,7 @@ std::expected<void, NetworkErrorKind> classify_provider_answer(uint16_t status, 
   if (document) {
     std::optional<std::string> status_text = find_error_status_text(*document);
     if (const nlohmann::json* message = error_message(*document); message && message->is_string()) {
-      if (auto kind = classify_message(ai_ascii::to_lower(message->get<std::string>()))) return std::unexpected(*kind);
+      if (auto kind = classify_message(ascii_lowercase(message->get<std::string>()))) return std::unexpected(*kind);
     }
     if (status_text == "API_KEY_INVALID") return std::unexpected(ai_error::kApiKeyInvalid);
     if (status_text == "INVALID_ARGUMENT") return std::unexpected(ai_error::kInvalidArgument);

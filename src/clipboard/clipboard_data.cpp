@@ -1,5 +1,6 @@
 #include "clipboard/clipboard_data.h"
 
+#include "common/ascii.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -70,18 +71,8 @@ bool has_nul(std::string_view text) { return text.find('\0') != std::string_view
   return {};
 }
 
-bool is_image_format_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> IMAGE_NAMES = {
-      "PNG", "JFIF", "JPEG", "WEBP", "TIFF", "CF_TIFF", "IMAGE/JPEG", "IMAGE/WEBP"};
-  std::string upper(name);
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  return std::find(IMAGE_NAMES.begin(), IMAGE_NAMES.end(), upper) != IMAGE_NAMES.end();
-}
-
 bool is_image_format(const UnknownFormatSummary& format) {
-  if (format.format_id == 2 || format.format_id == 8 || format.format_id == 17) return true;
-  return format.name && is_image_format_name(*format.name);
+  return is_image_format_id(format.format_id) || (format.name && is_image_format_name(*format.name));
 }
 
 std::string repair_utf8(std::string_view text) {
@@ -165,6 +156,14 @@ ClipboardDataKinds clipboard_data_kinds(const ClipboardData& data) {
   kinds.image = data.image().has_value() ||
                 std::any_of(data.unknown_formats().begin(), data.unknown_formats().end(), is_image_format);
   return kinds;
+}
+
+bool is_image_format_id(std::uint64_t format_id) { return format_id == 2 || format_id == 8 || format_id == 17; }
+
+bool is_image_format_name(std::string_view name) {
+  static constexpr std::array<std::string_view, 8> kImageNames = {
+      "PNG", "JFIF", "JPEG", "WEBP", "TIFF", "CF_TIFF", "IMAGE/JPEG", "IMAGE/WEBP"};
+  return std::ranges::find(kImageNames, ascii_uppercase(name)) != kImageNames.end();
 }
 
 std::vector<std::string> file_path_texts(std::span<const std::string> paths) {

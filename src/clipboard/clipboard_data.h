@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rararodar {
@@ -101,6 +102,10 @@ class ClipboardData {
     const ClipboardLimits& limits = {});
 
 ClipboardDataKinds clipboard_data_kinds(const ClipboardData& data);
+
+// Whether an unknown format carries an image: the bitmap, DIB and DIBV5 ids, or a registered image name in any case.
+bool is_image_format_id(std::uint64_t format_id);
+bool is_image_format_name(std::string_view name);
 
 // One UTF-8 text per path; bytes that are not valid UTF-8 (such as an encoded lone surrogate) become U+FFFD.
 std::vector<std::string> file_path_texts(std::span<const std::string> paths);

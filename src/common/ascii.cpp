@@ -8,6 +8,12 @@ std::string ascii_lowercase(std::string_view text) {
   return lower;
 }
 
+std::string ascii_uppercase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ascii_upper(c);
+  return upper;
+}
+
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

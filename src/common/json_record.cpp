@@ -1,5 +1,6 @@
 #include "common/json_record.h"
 
+#include "common/ascii.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@ std::string describe(const JsonRecordError& error) {
 namespace {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -156,41 +156,41 @@ JsonRecordResult<JsonRecordReader::NumberToken> JsonRecordReader::read_number_to
     ++pos_;
   }
   if (pos_ >= text_.size()) return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "expected digits");
-  if (!is_digit(text_[pos_])) {
+  if (!is_ascii_digit(text_[pos_])) {
     return json_record_error(start == pos_ ? JsonRecordErrorKind::InvalidType : JsonRecordErrorKind::Syntax,
                              "expected a number" + at(start));
   }
   const size_t digits_from = pos_;
   if (text_[pos_] == '0') {
     ++pos_;
-    if (pos_ < text_.size() && is_digit(text_[pos_])) {
+    if (pos_ < text_.size() && is_ascii_digit(text_[pos_])) {
       return json_record_error(JsonRecordErrorKind::Syntax, "leading zero" + at(digits_from));
     }
   } else {
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
   }
   token.digits = text_.substr(digits_from, pos_ - digits_from);
   if (pos_ < text_.size() && text_[pos_] == '.') {
     token.integral = false;
     ++pos_;
-    if (pos_ >= text_.size() || !is_digit(text_[pos_]))
+    if (pos_ >= text_.size() || !is_ascii_digit(text_[pos_]))
       return json_record_error(JsonRecordErrorKind::Syntax, "bad fraction" + at(pos_));
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
   }
   if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     token.integral = false;
     ++pos_;
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= text_.size() || !is_digit(text_[pos_]))
+    if (pos_ >= text_.size() || !is_ascii_digit(text_[pos_]))
       return json_record_error(JsonRecordErrorKind::Syntax, "bad exponent" + at(pos_));
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && is_ascii_digit(text_[pos_])) ++pos_;
   }
   return token;
 }
 
 JsonRecordResult<JsonRecordReader::NumberToken> JsonRecordReader::read_integer_token() {
   const char c = peek();
-  if (c != '\0' && c != '-' && !is_digit(c))
+  if (c != '\0' && c != '-' && !is_ascii_digit(c))
     return json_record_error(JsonRecordErrorKind::InvalidType, "expected an integer" + at(pos_));
   const size_t start = pos_;
   auto token = read_number_token();
@@ -236,7 +236,7 @@ JsonRecordResult<int32_t> JsonRecordReader::read_i32() {
 
 JsonRecordResult<double> JsonRecordReader::read_f64() {
   const char c = peek();
-  if (c != '\0' && c != '-' && !is_digit(c))
+  if (c != '\0' && c != '-' && !is_ascii_digit(c))
     return json_record_error(JsonRecordErrorKind::InvalidType, "expected a number" + at(pos_));
   const size_t start = pos_;
   auto token = read_number_token();
@@ -353,7 +353,7 @@ JsonRecordResult<void> JsonRecordReader::skip(bool depth_limited) {
       if (auto b = read_bool(); !b) return std::unexpected(b.error());
     } else if (c == 'n') {
       if (auto n = read_null(); !n) return std::unexpected(n.error());
-    } else if (c == '-' || is_digit(c)) {
+    } else if (c == '-' || is_ascii_digit(c)) {
       if (auto token = read_number_token(); !token) return std::unexpected(token.error());
     } else {
       return json_record_error(JsonRecordErrorKind::Syntax, "expected a value" + at(pos_));

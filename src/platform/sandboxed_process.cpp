@@ -146,15 +146,21 @@ std::optional<std::string> read_small_file(const std::string& path) {
   return text.str();
 }
 
-std::optional<std::string> status_field(const std::string& status, std::string_view name) {
-  const std::string key = "\n" + std::string(name) + ":";
-  const size_t at = ("\n" + status).find(key);
-  if (at == std::string::npos) return std::nullopt;
-  const size_t start = at + key.size() - 1;
-  const size_t end = status.find('\n', start);
-  std::string value = status.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  value.erase(0, value.find_first_not_of(" \t"));
-  return value;
+// The value of a "Name:\tvalue" line of a /proc status file.
+std::optional<std::string> status_field(std::string_view status, std::string_view name) {
+  size_t line = 0;
+  while (line < status.size()) {
+    size_t end = status.find('\n', line);
+    if (end == std::string_view::npos) end = status.size();
+    const std::string_view text = status.substr(line, end - line);
+    if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == ':') {
+      const std::string_view value = text.substr(name.size() + 1);
+      const size_t first = value.find_first_not_of(" \t");
+      return std::string(first == std::string_view::npos ? std::string_view() : value.substr(first));
+    }
+    line = end + 1;
+  }
+  return std::nullopt;
 }
 
 bool all_zero_hex(const std::optional<std::string>& value) {

@@ -1,5 +1,6 @@
 #include "settings/hotkey_text.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
 
@@ -58,14 +59,6 @@ constexpr std::array<NamedKey, 20> kNamedKeys{{
 
 enum class ModifierWord { Ctrl, Alt, Shift, Win, Unknown };
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 ModifierWord modifier_word(std::string_view upper) {
   if (upper == "CTRL" || upper == "CONTROL") return ModifierWord::Ctrl;
   if (upper == "ALT") return ModifierWord::Alt;
@@ -92,16 +85,14 @@ uint32_t modifier_flag(std::string_view canonical) {
   return 0;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool all_digits(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_digit); }
+bool all_digits(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_ascii_digit); }
 
 // The canonical key name and its virtual key, or nothing for a name outside the key table.
 std::optional<std::pair<std::string, uint32_t>> canonical_key(std::string_view upper) {
-  if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || is_digit(upper[0]))) {
+  if (upper.size() == 1 && ((upper[0] >= 'A' && upper[0] <= 'Z') || is_ascii_digit(upper[0]))) {
     return std::pair{std::string(upper), static_cast<uint32_t>(upper[0])};
   }
-  if (upper.size() == 2 && upper[0] == 'D' && is_digit(upper[1])) {
+  if (upper.size() == 2 && upper[0] == 'D' && is_ascii_digit(upper[1])) {
     return std::pair{std::string(1, upper[1]), static_cast<uint32_t>(upper[1])};
   }
   if (upper.size() >= 2 && upper[0] == 'F' && all_digits(upper.substr(1))) {
@@ -115,7 +106,7 @@ std::optional<std::pair<std::string, uint32_t>> canonical_key(std::string_view u
     name.append(std::to_string(number));
     return std::pair{std::move(name), 111 + number};
   }
-  if (upper.size() == 7 && upper.starts_with("NUMPAD") && is_digit(upper[6])) {
+  if (upper.size() == 7 && upper.starts_with("NUMPAD") && is_ascii_digit(upper[6])) {
     return std::pair{std::string(upper), 0x60u + static_cast<uint32_t>(upper[6] - '0')};
   }
   for (const auto& key : kNamedKeys) {
@@ -163,7 +154,7 @@ std::string remove_spaces(std::string_view text) {
 }
 
 std::optional<std::string> double_press_canonical_text(std::string_view text) {
-  std::string key = ascii_upper(remove_spaces(text));
+  std::string key = ascii_uppercase(remove_spaces(text));
   for (const auto& entry : kEnglishDoublePress) {
     if (entry.spelling == key) return std::string(kDoublePressCanonical[static_cast<size_t>(entry.modifier)]);
   }
@@ -184,14 +175,14 @@ std::expected<std::string, SettingsError> normalize_hotkey_text(std::string_view
   if (parts.size() < 2) return std::unexpected(invalid_hotkey());
   std::vector<std::string_view> modifiers;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    ModifierWord word = modifier_word(ascii_upper(parts[i]));
+    ModifierWord word = modifier_word(ascii_uppercase(parts[i]));
     if (word == ModifierWord::Win) return std::unexpected(reserved_hotkey());
     if (word == ModifierWord::Unknown) return std::unexpected(invalid_hotkey());
     std::string_view canonical = canonical_modifier(word);
     if (std::ranges::find(modifiers, canonical) != modifiers.end()) return std::unexpected(invalid_hotkey());
     modifiers.push_back(canonical);
   }
-  auto key = canonical_key(ascii_upper(parts.back()));
+  auto key = canonical_key(ascii_uppercase(parts.back()));
   if (!key) return std::unexpected(invalid_hotkey());
 
   std::string result = join_combination(std::move(modifiers), key->first);
@@ -211,16 +202,16 @@ std::optional<std::string> hotkey_comparison_key(std::string_view text) {
   if (parts.size() < 2) return std::nullopt;
   std::vector<std::string_view> modifiers;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    ModifierWord word = modifier_word(ascii_upper(parts[i]));
+    ModifierWord word = modifier_word(ascii_uppercase(parts[i]));
     if (word == ModifierWord::Unknown) return std::nullopt;
     std::string_view canonical = canonical_modifier(word);
     if (std::ranges::find(modifiers, canonical) != modifiers.end()) return std::nullopt;
     modifiers.push_back(canonical);
   }
   if (parts.back().empty()) return std::nullopt;
-  std::string key = ascii_upper(parts.back());
+  std::string key = ascii_uppercase(parts.back());
   // "D5" registers the same key as "5", so both must compare equal.
-  if (key.size() == 2 && key[0] == 'D' && is_digit(key[1])) key.erase(0, 1);
+  if (key.size() == 2 && key[0] == 'D' && is_ascii_digit(key[1])) key.erase(0, 1);
   return join_combination(std::move(modifiers), key);
 }
 
@@ -242,7 +233,7 @@ HotkeyTrigger parse_double_tap_trigger(std::string_view text) {
   std::string_view trimmed = is_valid_utf8(text) ? trim_unicode_whitespace(text) : text;
   if (trimmed.empty()) return HotkeyTrigger{};
 
-  std::string compact = ascii_upper(remove_spaces(trimmed));
+  std::string compact = ascii_uppercase(remove_spaces(trimmed));
   for (const auto& entry : kEnglishDoublePress) {
     if (entry.spelling == compact) {
       return HotkeyTrigger{HotkeyTriggerKind::DoublePress, static_cast<uint8_t>(entry.modifier), 0, 0};

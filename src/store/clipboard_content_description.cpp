@@ -1,5 +1,6 @@
 #include "store/clipboard_content_description.h"
 
+#include "clipboard/clipboard_data.h"
 #include "common/ascii.h"
 #include "common/text_trim.h"
 #include "common/utf.h"
@@ -62,16 +63,6 @@ bool is_valid_path_text(const nlohmann::json& value) {
   return utf16_length_of_utf8(text) <= kMaxPathUtf16Units && !contains_control_character(text);
 }
 
-bool equals_ascii_upper(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 bool has_image_format(const nlohmann::json* unknown_formats) {
   if (unknown_formats == nullptr || !unknown_formats->is_array()) return false;
   for (const auto& element : *unknown_formats) {
@@ -90,20 +81,11 @@ bool is_image_unknown_format_element(const nlohmann::json& element, bool require
   }
   if (const auto* id = member(element, "format_id"); id != nullptr && id->is_number_integer()) {
     bool non_negative = id->is_number_unsigned() || id->get<int64_t>() >= 0;
-    if (non_negative) {
-      auto number = id->get<uint64_t>();
-      if (number == 2 || number == 8 || number == 17) return true;
-    }
+    if (non_negative && is_image_format_id(id->get<uint64_t>())) return true;
   }
   const auto* name = member(element, "name");
   if (name == nullptr || !name->is_string()) return false;
-  static constexpr std::array<std::string_view, 8> kImageNames = {
-      "PNG", "JFIF", "JPEG", "WEBP", "TIFF", "CF_TIFF", "IMAGE/JPEG", "IMAGE/WEBP"};
-  const auto& text = name->get_ref<const std::string&>();
-  for (auto candidate : kImageNames) {
-    if (equals_ascii_upper(text, candidate)) return true;
-  }
-  return false;
+  return is_image_format_name(name->get_ref<const std::string&>());
 }
 
 std::optional<std::string> one_line_preview(std::string_view text, size_t limit) {

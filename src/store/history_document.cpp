@@ -1,5 +1,6 @@
 #include "store/history_document.h"
 
+#include "common/ascii.h"
 #include "common/json.h"
 #include "common/try.h"
 #include "common/utf.h"
@@ -64,14 +65,6 @@ bool is_kind_mask_integer(const nlohmann::json& value) {
     return number >= 0 && number <= 15;
   }
   return false;
-}
-
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (auto& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
 }
 
 // The detail text as the tooltip shows it: a text longer than the limit keeps the whole characters that fit
@@ -154,7 +147,7 @@ template <typename Element>
   std::unordered_set<std::string> seen;
   seen.reserve(entries.size());
   for (size_t index = 0; index < entries.size(); ++index) {
-    if (!seen.insert(lower_ascii(entries[index].id())).second) {
+    if (!seen.insert(ascii_lowercase(entries[index].id())).second) {
       return std::unexpected(HistoryStoreError::invalid_item(index));
     }
   }
@@ -307,7 +300,7 @@ std::expected<LenientHistoryDocument, HistoryStoreError> read_history_document_l
     seen.reserve(elements.size());
     for (size_t index = 0; index < elements.size(); ++index) {
       auto& entry = results[index];
-      if (entry && !seen.insert(lower_ascii(entry->id())).second) {
+      if (entry && !seen.insert(ascii_lowercase(entry->id())).second) {
         entry = std::unexpected(HistoryStoreError::invalid_item(index));
       }
     }

@@ -1,5 +1,6 @@
 #include "store/history_full_store_operations.h"
 
+#include "common/ascii.h"
 #include "common/try.h"
 #include "common/utf.h"
 #include "store/content_hash.h"
@@ -24,17 +25,9 @@ namespace {
 
 constexpr size_t kTransformationNameMaxCharacters = 128;
 
-std::string lower_ascii(std::string_view text) {
-  std::string lowered(text);
-  for (auto& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 std::optional<std::string> lower_id(const HistoryItem& item) {
   if (!item.id()) return std::nullopt;
-  return lower_ascii(*item.id());
+  return ascii_lowercase(*item.id());
 }
 
 HistoryChangeResult finish_change(const HistoryFullStore& store, uint64_t count, bool maintenance_failed = false) {

@@ -9,15 +9,13 @@
 namespace rararodar {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads exactly `count` digits at `pos`.
 bool read_digits(std::string_view text, size_t& pos, size_t count, int& value) {
   if (pos + count > text.size()) return false;
   value = 0;
   for (size_t i = 0; i < count; ++i) {
     char c = text[pos + i];
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
   pos += count;
@@ -56,7 +54,7 @@ bool read_time(std::string_view text, size_t& pos) {
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     size_t digits = 0;
-    while (pos < text.size() && is_digit(text[pos])) ++pos, ++digits;
+    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos, ++digits;
     if (digits == 0) return false;
   }
   return true;

@@ -11,8 +11,6 @@
 namespace rararodar {
 namespace {
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 size_t find_ascii_whitespace(std::string_view text, size_t from = 0) {
   for (size_t i = from; i < text.size(); ++i) {
     if (is_ascii_whitespace(text[i])) return i;

@@ -1,5 +1,6 @@
 #include "transform/unix_timestamp.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "transform/proleptic_calendar.h"
 
@@ -13,11 +14,9 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86'400;
 constexpr int64_t kLargestLocalOffset = 86'399;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool all_digits(std::string_view text) {
   for (const char c : text) {
-    if (!is_digit(c)) return false;
+    if (!is_ascii_digit(c)) return false;
   }
   return true;
 }
@@ -70,7 +69,7 @@ std::optional<unsigned> read_fixed_digits(std::string_view text, size_t pos, siz
   if (pos + width > text.size()) return std::nullopt;
   unsigned value = 0;
   for (size_t i = pos; i < pos + width; ++i) {
-    if (!is_digit(text[i])) return std::nullopt;
+    if (!is_ascii_digit(text[i])) return std::nullopt;
     value = value * 10 + static_cast<unsigned>(text[i] - '0');
   }
   return value;
@@ -107,7 +106,7 @@ std::optional<Rfc3339Instant> parse_rfc3339(std::string_view text) {
   int64_t fraction_ms = 0;
   if (char_at(text, pos, ".")) {
     const size_t start = ++pos;
-    while (pos < text.size() && is_digit(text[pos])) ++pos;
+    while (pos < text.size() && is_ascii_digit(text[pos])) ++pos;
     if (pos == start) return std::nullopt;
     for (size_t i = 0; i < 3; ++i) {
       fraction_ms = fraction_ms * 10 + (start + i < pos ? text[start + i] - '0' : 0);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii.h"
 #include "settings/hotkey_slots.h"
 #include "ui/key_text.h"
 
@@ -46,7 +47,7 @@ std::optional<std::string> virtual_key_name(std::string_view raw_key_utf8) {
   if (code_points.size() == 1 && first < 0x80) {
     const char c = static_cast<char>(first);
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return std::string(1, c);
-    if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 'A'));
+    if (c >= 'a' && c <= 'z') return std::string(1, ascii_upper(c));
   }
   if (first >= kFirstFunctionKey && first <= kLastFunctionKey) {
     return "F" + std::to_string(first - (kFirstFunctionKey - 1));

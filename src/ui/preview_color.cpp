@@ -11,8 +11,6 @@
 namespace rararodar {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::optional<PreviewColor> read_hex(std::string_view digits) {
   if (digits.size() != 3 && digits.size() != 6) return std::nullopt;
   if (!std::ranges::all_of(digits, [](char c) { return is_hex_digit(c); })) return std::nullopt;
@@ -43,12 +41,12 @@ std::optional<double> read_decimal(std::string_view text) {
   double value = 0;
   size_t i = 0;
   size_t whole_digits = 0;
-  for (; i < text.size() && is_digit(text[i]); ++i, ++whole_digits) value = value * 10 + (text[i] - '0');
+  for (; i < text.size() && is_ascii_digit(text[i]); ++i, ++whole_digits) value = value * 10 + (text[i] - '0');
   if (i < text.size() && text[i] == '.') {
     ++i;
     double scale = 0.1;
     size_t fraction_digits = 0;
-    for (; i < text.size() && is_digit(text[i]); ++i, ++fraction_digits, scale /= 10) {
+    for (; i < text.size() && is_ascii_digit(text[i]); ++i, ++fraction_digits, scale /= 10) {
       value += (text[i] - '0') * scale;
     }
     if (fraction_digits == 0) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/macro_settings/policy_lists.h"
 
+#include "common/ascii.h"
 #include "common/text_trim.h"
 #include "settings/policy_fields.h"
 
@@ -59,10 +60,7 @@ std::vector<std::string> split_allowed_methods(std::string_view methods) {
   while (start <= methods.size()) {
     size_t comma = methods.find(',', start);
     if (comma == std::string_view::npos) comma = methods.size();
-    std::string piece(trim_unicode_whitespace(methods.substr(start, comma - start)));
-    for (char& c : piece) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::string piece = ascii_uppercase(trim_unicode_whitespace(methods.substr(start, comma - start)));
     if (!piece.empty()) pieces.push_back(std::move(piece));
     start = comma + 1;
   }

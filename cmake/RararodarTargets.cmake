@@ -2,6 +2,10 @@
 
 function(rararodar_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  # GCC 12 at -O2 warns of overlapping copies inside libstdc++'s string concatenation that cannot happen.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(RARARODAR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

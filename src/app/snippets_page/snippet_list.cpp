@@ -11,7 +11,7 @@ namespace {
 int two_digits(std::string_view text, size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
 std::string month_day_time(int month, int day, int hour, int minute) {
-  char buffer[16];
+  char buffer[48];  // room for any four ints, so nothing is cut off
   std::snprintf(buffer, sizeof buffer, "%02d/%02d %02d:%02d", month, day, hour, minute);
   return buffer;
 }

@@ -29,13 +29,6 @@ namespace {
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string at(size_t pos) { return " at byte " + std::to_string(pos); }
 
 }  // namespace
@@ -118,7 +111,7 @@ JsonRecordResult<std::string> JsonRecordReader::read_string() {
       if (pos_ + 4 > text_.size()) return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "short \\u escape");
       char32_t unit = 0;
       for (size_t i = 0; i < 4; ++i) {
-        const int v = hex_value(text_[pos_ + i]);
+        const int v = hex_digit_value(text_[pos_ + i]);
         if (v < 0) return json_record_error(JsonRecordErrorKind::Syntax, "invalid \\u escape" + at(pos_));
         unit = unit * 16 + static_cast<char32_t>(v);
       }

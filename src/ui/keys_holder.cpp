@@ -53,9 +53,10 @@ KeysHolderWatch::KeysHolderWatch(QQuickWindow& main_window, std::shared_ptr<Poin
 bool KeysHolderWatch::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &main_window_) return false;
   // After the activation has settled (the window manager's own focus change would otherwise win), and after
-  // the release that ends a click has been delivered.
-  if (event->type() == QEvent::FocusIn ||
-      (event->type() == QEvent::MouseButtonRelease && hand_back_after_release_)) {
+  // the release that ends a click has been delivered, or the next move when the release went elsewhere (the
+  // window manager's move of the window takes it).
+  const bool after_click = event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove;
+  if (event->type() == QEvent::FocusIn || (after_click && hand_back_after_release_)) {
     QTimer::singleShot(0, this, [this] { hand_keys_back(); });
   }
   return false;

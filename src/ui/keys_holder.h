@@ -31,8 +31,9 @@ void raise_and_activate(QWindow& window);
 void close_main_window_menus(QQuickWindow& main_window);
 
 // While another window of ours holds the keys, the main window does not keep the activation: the window
-// manager's activation of it (a click, Alt+Tab) goes on to the window that holds them, once no mouse button
-// is down (`buttons`, or the toolkit's own state when it is null), so a click on the main window still lands.
+// manager's activation of it (a click, Alt+Tab) goes on to the window that holds them once no mouse button is
+// down, by the toolkit's events or by `buttons` (the display server's state; may be null), so that a click on
+// the main window still lands.
 class KeysHolderWatch final : public QObject {
  public:
   KeysHolderWatch(QQuickWindow& main_window, std::shared_ptr<PointerButtons> buttons);

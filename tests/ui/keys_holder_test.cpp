@@ -127,5 +127,21 @@ TEST(KeysHolderWatch, AClickOnTheMainWindowEndsBeforeTheActivationGoesBack) {
       << "the released click left the main window with the keys";
 }
 
+// A press on the drag bar hands the pointer to the window manager's move: the release never reaches the
+// main window, and the next move over it ends the wait.
+TEST(KeysHolderWatch, AMoveOverTheMainWindowAfterAReleaseElsewhereGivesTheActivationBack) {
+  ensure_application();
+  WatchedWindows windows;
+  windows.buttons->down = true;
+  windows.activate_main();
+  QTest::mouseMove(&windows.main, QPoint(50, 50));
+  WatchedWindows::settle();
+  EXPECT_EQ(windows.focus_changes, std::vector<QWindow*>{&windows.main}) << "the activation went back too early";
+  windows.buttons->down = false;
+  QTest::mouseMove(&windows.main, QPoint(60, 60));
+  WatchedWindows::settle();
+  EXPECT_EQ(windows.focus_changes, (std::vector<QWindow*>{&windows.main, &windows.dialog}));
+}
+
 }  // namespace
 }  // namespace rararodar

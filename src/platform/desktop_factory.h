@@ -8,6 +8,7 @@
 #include "platform/global_hotkeys.h"
 #include "platform/hotkey_thread.h"
 #include "platform/paste_target.h"
+#include "platform/pointer_buttons.h"
 
 #include <cstdint>
 #include <expected>
@@ -48,6 +49,10 @@ std::unique_ptr<ActiveWindowOwner> open_active_window_owner();
 // The modifier keys read on a connection of their own to `display_name` ($DISPLAY when empty); nothing when
 // the display cannot be reached.
 std::unique_ptr<ModifierKeyState> open_modifier_key_state(const std::string& display_name);
+
+// The mouse buttons read on a connection of their own to $DISPLAY; nothing when the display cannot be reached.
+// Used on one thread.
+std::unique_ptr<PointerButtons> open_pointer_buttons();
 
 // The hotkey thread on a connection of its own to `display_name` ($DISPLAY when empty), running under
 // `thread_name`; nothing when the display cannot be reached or the thread does not start.

@@ -10,6 +10,10 @@
 #include <QQuickWindow>
 #include <QWindow>
 
+#include <memory>
+
+#include "platform/pointer_buttons.h"
+
 namespace rararodar {
 
 class MainWindow;
@@ -27,16 +31,23 @@ void raise_and_activate(QWindow& window);
 void close_main_window_menus(QQuickWindow& main_window);
 
 // While another window of ours holds the keys, the main window does not keep the activation: the window
-// manager's activation of it (a click, Alt+Tab) goes on to the window that holds them.
+// manager's activation of it (a click, Alt+Tab) goes on to the window that holds them once no mouse button is
+// down, by the toolkit's events or by `buttons` (the display server's state; may be null), so that a click on
+// the main window still lands.
 class KeysHolderWatch final : public QObject {
  public:
-  explicit KeysHolderWatch(QQuickWindow& main_window);
+  KeysHolderWatch(QQuickWindow& main_window, std::shared_ptr<PointerButtons> buttons);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool button_down() const;
+  void hand_keys_back();
+
   QQuickWindow& main_window_;
+  std::shared_ptr<PointerButtons> buttons_;
+  bool hand_back_after_release_ = false;
 };
 
 }  // namespace rararodar

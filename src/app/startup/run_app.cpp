@@ -137,7 +137,7 @@ bool post_window_start(QQuickWindow& window, WindowStart start) {
   window.show();
   window.hide();
   auto* scene = new MainWindowSceneLifetime(window, kMainSceneDropDelay);
-  new KeysHolderWatch(window);
+  new KeysHolderWatch(window, open_pointer_buttons());
   scene->prepare_content_after(kPrepareContentDelay);
   return post_to_ui_thread([start = std::move(start)]() mutable { on_main_window_started(std::move(start)); });
 }

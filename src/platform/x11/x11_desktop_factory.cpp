@@ -6,6 +6,7 @@
 #include "platform/x11/x11_hotkey_thread.h"
 #include "platform/x11/x11_modifier_key_state.h"
 #include "platform/x11/x11_paste_desktop.h"
+#include "platform/x11/x11_pointer_buttons.h"
 
 namespace rararodar {
 
@@ -46,6 +47,8 @@ std::unique_ptr<ActiveWindowOwner> open_active_window_owner() {
 std::unique_ptr<ModifierKeyState> open_modifier_key_state(const std::string& display_name) {
   return X11ModifierKeyState::open(display_name);
 }
+
+std::unique_ptr<PointerButtons> open_pointer_buttons() { return X11PointerButtons::open(""); }
 
 std::unique_ptr<HotkeyThread> start_hotkey_thread(const std::string& display_name, std::string thread_name) {
   return start_x11_hotkey_thread(display_name, std::move(thread_name));

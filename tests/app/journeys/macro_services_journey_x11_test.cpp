@@ -57,21 +57,22 @@ class MacroServicesJourney : public SettingsJourney {
       "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
       "同意・保存済み承認は変更していません。";
   // Clicks the emergency stop, shown in view, where the run's toast leaves it uncovered (at the bottom of the
-  // window the toast can lie over the stop's middle), until the stop says it was asked. A loaded machine was
-  // seen to lose the first click now and then while the dialog came up; the user then clicks again.
+  // window the toast can lie over the stop's middle), as a hand does: the button is held a moment. The click
+  // activates the main window while the folder dialog holds the keys; the click must still land.
   void click_stop_beside_the_toast() {
-    for (int click = 0; click == 0 || (click < 3 && control_text("macro-approval-state") != kStopSays); ++click) {
-      const auto stop = settled_control("macro-emergency-stop");
-      ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
-      ASSERT_TRUE(stop->enabled) << "the emergency stop is disabled";
-      Point at = stop->rect.centre();
-      const auto toast = control_rect("notification_toast");
-      if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
-        at.x = (stop->rect.x + toast->rect.x) / 2;
-      }
-      (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click", "1"});
-      (void)wait_for([&] { return control_text("macro-approval-state") == kStopSays; }, 5s);
+    const auto stop = settled_control("macro-emergency-stop");
+    ASSERT_TRUE(stop && stop->in_view()) << "the emergency stop is not in view";
+    ASSERT_TRUE(stop->enabled) << "the emergency stop is disabled";
+    Point at = stop->rect.centre();
+    const auto toast = control_rect("notification_toast");
+    if (toast && toast->visible && toast->rect.contains(at) && toast->rect.x > stop->rect.x) {
+      at.x = (stop->rect.x + toast->rect.x) / 2;
     }
+    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "mousedown", "1",
+               "sleep", "0.15", "mouseup", "1"});
+    ASSERT_TRUE(wait_for([&] { return control_text("macro-approval-state") == kStopSays; }, 10s))
+        << "the click on the emergency stop was lost: the stop says \"" << control_text("macro-approval-state")
+        << "\"";
   }
   // The program's script workers now running.
   int script_workers() {

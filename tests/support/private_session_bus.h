@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/child_program.h"
+
 namespace rararodar::test {
 
 class PrivateSessionBus {
@@ -82,9 +84,7 @@ class PrivateSessionBus {
  private:
   explicit PrivateSessionBus(pid_t daemon) : daemon_(daemon) {}
   static void end(pid_t& child) {
-    if (child <= 0) return;
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
+    end_child(child, "dbus-daemon");
     child = -1;
   }
   pid_t daemon_ = -1;

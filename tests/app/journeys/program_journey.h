@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/x11/x11_paste_desktop.h"
+#include "support/child_program.h"
 #include "support/private_session_bus.h"
 #include "support/socket_line.h"
 #include "support/temp_folder.h"
@@ -64,11 +65,7 @@ inline pid_t start_child(const std::vector<std::string>& argv) {
   return child;
 }
 
-inline void stop_child(pid_t child) {
-  if (child <= 0) return;
-  ::kill(child, SIGTERM);
-  ::waitpid(child, nullptr, 0);
-}
+inline void stop_child(pid_t child) { test::end_child(child, "a journey's child"); }
 
 struct Point {
   int x, y;

@@ -56,11 +56,7 @@ class PrivateScreen {
     ::close(pipe_ends[0]);
     if (c == '\n' && !number.empty()) display_ = ":" + number;
   }
-  ~PrivateScreen() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  ~PrivateScreen() { test::end_child(pid_, "Xvfb"); }
   PrivateScreen(const PrivateScreen&) = delete;
   PrivateScreen& operator=(const PrivateScreen&) = delete;
   // Empty when the server did not come up.

@@ -38,15 +38,21 @@ xcb_connection_t* connect_to_display(const std::string& display_name, int* scree
   }
 }
 
+std::optional<xcb_window_t> screen_root(xcb_connection_t* connection, int screen_number) {
+  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
+  if (screens.rem == 0) return std::nullopt;
+  return screens.data->root;
+}
+
 std::expected<std::unique_ptr<X11Connection>, X11ConnectionError> X11Connection::open(const std::string& display_name) {
   std::unique_ptr<X11Connection> self(new X11Connection());
   int screen_number = 0;
   self->connection_ = connect_to_display(display_name, &screen_number);
   if (!self->connection_) return std::unexpected(X11ConnectionError::NoDisplay);
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(self->connection_));
-  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return std::unexpected(X11ConnectionError::NoDisplay);
-  self->root_ = screens.data->root;
+  const auto root = screen_root(self->connection_, screen_number);
+  if (!root) return std::unexpected(X11ConnectionError::NoDisplay);
+  self->root_ = *root;
 
   if (!enable_xfixes(self->connection_, self->xfixes_event_base_)) {
     return std::unexpected(X11ConnectionError::NoXFixes);

@@ -26,6 +26,9 @@ enum class X11ConnectionError : std::uint8_t {
 // Connects to `display_name` ($DISPLAY when empty), trying again a few times: a busy server now and then
 // drops a connection while it sets it up. Returns nullptr when no attempt got through.
 xcb_connection_t* connect_to_display(const std::string& display_name, int* screen_number = nullptr);
+// The root window of screen `screen_number` (as connect_to_display gives it); nothing when the server has no
+// such screen.
+std::optional<xcb_window_t> screen_root(xcb_connection_t* connection, int screen_number);
 
 class X11Connection {
  public:

@@ -183,13 +183,12 @@ std::unique_ptr<PasteDesktop> open_x11_paste_desktop(const std::string& display_
   xcb_connection_t* connection = connect_to_display(display_name, &screen_number);
   if (!connection) return nullptr;
   const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection, &xcb_test_id);
-  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screen_number && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (!xtest || !xtest->present || screens.rem == 0) {
+  const auto root = screen_root(connection, screen_number);
+  if (!xtest || !xtest->present || !root) {
     xcb_disconnect(connection);
     return nullptr;
   }
-  return std::make_unique<X11PasteDesktop>(connection, screens.data->root);
+  return std::make_unique<X11PasteDesktop>(connection, *root);
 }
 
 }  // namespace rararodar

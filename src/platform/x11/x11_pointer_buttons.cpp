@@ -13,10 +13,9 @@ std::unique_ptr<X11PointerButtons> X11PointerButtons::open(const std::string& di
   int screen_number = 0;
   self->connection_ = connect_to_display(display_name, &screen_number);
   if (!self->connection_) return nullptr;
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(self->connection_));
-  for (int skip = 0; skip < screen_number && screens.rem > 0; ++skip) xcb_screen_next(&screens);
-  if (screens.rem == 0) return nullptr;
-  self->root_ = screens.data->root;
+  const auto root = screen_root(self->connection_, screen_number);
+  if (!root) return nullptr;
+  self->root_ = *root;
   return self;
 }
 

@@ -116,14 +116,17 @@ std::unique_ptr<X11ScreenChanges> X11ScreenChanges::watch() {
     return nullptr;
   }
   std::free(reply);
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int index = 0; index < screen_number && screens.rem > 0; ++index) xcb_screen_next(&screens);
+  const auto root = screen_root(connection, screen_number);
+  if (!root) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
   // Damage on the root window reports drawing into every window on the screen.
-  CreateRequest create{0, 0, 0, xcb_generate_id(connection), screens.data->root, kReportRawRectangles, {}};
+  CreateRequest create{0, 0, 0, xcb_generate_id(connection), *root, kReportRawRectangles, {}};
   send(connection, create, kCreate, false);
   xcb_flush(connection);
   auto state = std::make_unique<State>(connection, extension->first_event);
-  state->root = screens.data->root;
+  state->root = *root;
   return std::unique_ptr<X11ScreenChanges>(new X11ScreenChanges(std::move(state)));
 }
 

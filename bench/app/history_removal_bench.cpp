@@ -1,7 +1,10 @@
 // A delete, a clear and an undo on a large history (2,000 texts of 30 KB, MaxHistoryItems 2000), for each of
 // three kinds of text (prose, source code, incompressible base64; argument 0, 1, 2):
-// - BM_HistoryRemovalOnScreen: the real program (Release build; set DISPLAY to an Xvfb display with no other
-//   program of ours on it; xclip must be installed) on a prepared data folder, its history page shown. Each is
+// - BM_HistoryRemovalOnScreen: the real program (set DISPLAY to an Xvfb display with no other program of ours on
+//   it; xclip must be installed) on a prepared data folder, its history page shown. It finds the list and the
+//   control that holds the keys through the program's test controls, which only a build with its tests has:
+//   run it from a Release build configured with them (build/release-tests, as the README says); from the build
+//   `bash scripts/run` makes it says so and measures nothing. Each is
 //   timed from the key that does it (the confirmation's accept for a delete and a clear, Ctrl+Z for an undo)
 //   until the pixels of the history list on the screen show something else than before the key and than the
 //   dimmed list behind the confirmation. The delete, the clear and the undo of the clear each start from a
@@ -297,6 +300,11 @@ void BM_HistoryRemovalOnScreen(benchmark::State& state) {
     ResidentProgram program;
     if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, home)) return state.SkipWithError("no start");
     std::this_thread::sleep_for(20s);
+    if (!fs::exists(program.home() / "controls")) {
+      return state.SkipWithError(
+          "the program has no test controls, which the on-screen figures need to find the list and the keys: "
+          "run history_removal_bench of a Release build with its tests (build/release-tests, see the README)");
+    }
     std::optional<ProgramControl> list;
     if (!keyboard->tap(kModControl | kModShift | kModAlt, kMainHotkeyKey) ||
         !wait_until([&] { return (list = program_control(program, "history-list")) && list->visible; }, 20s) ||

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,28 @@ constexpr double kGoalWatchMs = 150;
 
 double milliseconds_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Five starts, each figure printed as it comes, then their median beside the goal for the machine's load.
+void measure_starts(benchmark::State& state, const std::function<std::optional<double>(int)>& figure_of_start,
+                    const std::string& figure_words, const std::string& name,
+                    const std::function<double(double)>& goal_at) {
+  const double load_before = machine_load();
+  std::vector<double> figures;
+  for (int start = 0; start < kStarts; ++start) {
+    const auto figure = figure_of_start(start);
+    if (!figure) return;
+    figures.push_back(*figure);
+    std::printf("  start %d: %s%.0f ms (load %.2f)\n", start + 1, figure_words.c_str(), *figure, machine_load());
+    std::fflush(stdout);
+  }
+  std::ranges::sort(figures);
+  const double median = figures[kStarts / 2];
+  const double load = (load_before + machine_load()) / 2;
+  std::printf("machine load %.2f\n", load);
+  report_against_goal(state, name, median, goal_at(load), "ms");
+  state.counters["load_1min"] = load;
+  state.SetIterationTime(median / 1000);
 }
 
 struct HistoryAtStart {
@@ -143,23 +166,10 @@ void BM_StartToCaptureBeginning(benchmark::State& state) {
   CopyingPeers peers;
   if (!peers.start()) return state.SkipWithError("no X display for the copying client");
   for (auto _ : state) {
-    const double load_before = machine_load();
-    std::vector<double> figures;
-    for (int start = 0; start < kStarts; ++start) {
-      const auto figure = capture_beginning(start, history, peers, state);
-      if (!figure) return;
-      figures.push_back(*figure);
-      std::printf("  start %d: the clipboard was watched by %.0f ms (load %.2f)\n", start + 1, *figure, machine_load());
-      std::fflush(stdout);
-    }
-    std::ranges::sort(figures);
-    const double median = figures[kStarts / 2];
-    const double load = (load_before + machine_load()) / 2;
-    std::printf("machine load %.2f\n", load);
-    report_against_goal(state, std::string("start_to_capture_beginning_") + history.name + "_ms", median,
-                        kGoalWatchMs, "ms");
-    state.counters["load_1min"] = load;
-    state.SetIterationTime(median / 1000);
+    measure_starts(
+        state, [&](int start) { return capture_beginning(start, history, peers, state); },
+        "the clipboard was watched by ", std::string("start_to_capture_beginning_") + history.name + "_ms",
+        [](double) { return kGoalWatchMs; });
   }
 }
 BENCHMARK(BM_StartToCaptureBeginning)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -187,23 +197,9 @@ std::optional<double> start_to_first_capture(int start, benchmark::State& state)
 
 void BM_StartToFirstCapture(benchmark::State& state) {
   for (auto _ : state) {
-    const double load_before = machine_load();
-    std::vector<double> figures;
-    for (int start = 0; start < kStarts; ++start) {
-      const auto figure = start_to_first_capture(start, state);
-      if (!figure) return;
-      figures.push_back(*figure);
-      std::printf("  start %d: %.0f ms (load %.2f)\n", start + 1, *figure, machine_load());
-      std::fflush(stdout);
-    }
-    std::ranges::sort(figures);
-    const double median = figures[kStarts / 2];
-    const double load = (load_before + machine_load()) / 2;
-    std::printf("machine load %.2f\n", load);
-    report_against_goal(state, "start_to_first_capture_ms", median,
-                        goal_at_load(load, kGoalQuietMs, kGoalLoadedMs), "ms");
-    state.counters["load_1min"] = load;
-    state.SetIterationTime(median / 1000);
+    measure_starts(
+        state, [&](int start) { return start_to_first_capture(start, state); }, "", "start_to_first_capture_ms",
+        [](double load) { return goal_at_load(load, kGoalQuietMs, kGoalLoadedMs); });
   }
 }
 BENCHMARK(BM_StartToFirstCapture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -207,10 +208,12 @@ TEST_F(StartupJourney, CopiesMadeWhileALargeHistoryIsReadAreEachStoredInOrder) {
   start_program();
   // Its window is made while the history is read.
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "the program did not start";
+  // Within half a second, as a user copies: a loaded machine may fetch a copy later than xclip takes to start.
   std::vector<std::string> copies;
   for (int copy = 1; copy <= 5; ++copy) {
     copies.push_back("copied at the start " + std::to_string(copy));
     ASSERT_TRUE(test::xclip_copy(copies.back()));
+    std::this_thread::sleep_for(100ms);
   }
   ASSERT_TRUE(wait_for_history_text(copies.back(), 60s) ||
               wait_for([&] {

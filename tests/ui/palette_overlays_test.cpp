@@ -112,7 +112,7 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible()) << "closed whatever the handler did";
 
   w.open_palette();
-  EXPECT_EQ(w.selected(), 2) << "reopening keeps the selection";
+  EXPECT_EQ(w.selected(), 0) << "every opening starts on the first row";
   w.key(Qt::Key_Escape);
   EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
 }
@@ -331,8 +331,9 @@ void check_goldens(bool dark) {
     OverlayWindow w(dark ? SystemColorScheme::dark : SystemColorScheme::light);
     w.main.facade().command_palette().set_command_palette_entries(sample_entries());
     w.main.facade().command_palette().set_command_palette_status_text("Use Up/Down, Home/End, Enter, or Escape.");
-    w.main.facade().command_palette().set_command_palette_selected_index(2);
     w.open_palette();
+    w.main.facade().command_palette().set_command_palette_selected_index(2);
+    test::settle_windows();
     test::compare_with_golden(w.main.window().grabWindow(), QStringLiteral("command_palette_%1").arg(suffix));
   }
   {

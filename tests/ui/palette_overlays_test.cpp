@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/keys_holder.h"
 
 namespace rararodar {
 namespace {
@@ -115,6 +116,31 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   EXPECT_EQ(w.selected(), 0) << "every opening starts on the first row";
   w.key(Qt::Key_Escape);
   EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
+}
+
+// A hotkey asks who holds the keys: the palette alone yields to it (it holds no work a hotkey could lose);
+// a dialog or the help, also over or beside the palette, keeps them and only has the window raised.
+TEST(CommandPaletteOverlay, ThePaletteAloneLetsAHotkeyThroughOtherSurfacesHoldTheKeys) {
+  const struct {
+    const char* name;
+    bool palette;
+    const char* other;  // a window property that opens another surface, or none
+    bool held;
+  } cases[] = {
+      {"nothing open", false, nullptr, false},
+      {"the palette", true, nullptr, false},
+      {"the help", false, "shortcut_help_visible", true},
+      {"the licence dialog", false, "license_dialog_visible", true},
+      {"the palette under the licence dialog", true, "license_dialog_visible", true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    OverlayWindow w;
+    if (test.palette) w.open_palette();
+    if (test.other != nullptr) w.main.set_root_property(test.other, true);
+    test::settle_windows();
+    EXPECT_EQ(window_holding_keys(w.main.window(), w.main.facade()), test.held ? &w.main.window() : nullptr);
+  }
 }
 
 TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {

@@ -66,7 +66,11 @@ bool nonzero(const Bytes16& bytes) {
 }
 
 std::unexpected<ProcessOpError> service_error(MacroErrorCode code) {
-  return std::unexpected(code == MacroErrorCode::ProcessCancelled ? ProcessOpError::Cancelled : ProcessOpError::Failed);
+  switch (code) {
+    case MacroErrorCode::ProcessCancelled: return std::unexpected(ProcessOpError::Cancelled);
+    case MacroErrorCode::ProcessTimedOut: return std::unexpected(ProcessOpError::TimedOut);
+    default: return std::unexpected(ProcessOpError::Failed);
+  }
 }
 
 // A root process runs advanced programs as nobody (the sandbox refuses to keep root).

@@ -353,6 +353,22 @@ TEST_F(BrokerProcessServiceTest, NothingRunsWithoutAnApprovalOrWithADisallowedAn
   EXPECT_EQ(text, "code 5|code 5|code 5|code 5|input");
 }
 
+// A program still running at its time limit is stopped and answered as timed out, which the run tells the user.
+TEST_F(BrokerProcessServiceTest, AProgramPastItsTimeLimitIsAnsweredAsTimedOut) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    if (!f.approve("/bin/sleep", LaunchKind::AdvancedRun)) return std::string("setup failed");
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    auto operation = process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/sleep", {"20"});
+    operation.timeout_ms = 1'000;  // the shortest a run may ask for
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = describe(f.service()->dispatch_process_host_operation(operation, snapshot));
+    const bool stopped = std::chrono::steady_clock::now() - started < std::chrono::seconds(15);
+    return answer + "|" + (stopped ? "stopped" : "ran on");
+  });
+  EXPECT_EQ(text, "code 13|stopped");
+}
+
 TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone) {
   const std::string text = run([] {
     ServiceFixture f;

@@ -211,7 +211,7 @@ void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::stri
       success, failure, context.undo_forecast.asked());
 }
 
-StoreChangeResult undo_store(SharedHistory& history) { return undo_history_locked(history); }
+[[nodiscard]] StoreChangeResult undo_store(SharedHistory& history) { return undo_history_locked(history); }
 
 // An undo whose rows the list already shows: the entries take the store's step as it stands once the changes
 // asked before have run, and the list only what tells the two apart. Then the store's undo, as any change.

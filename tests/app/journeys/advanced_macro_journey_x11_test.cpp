@@ -257,8 +257,7 @@ TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
 }
 
 // An advanced run sees the user's files as the user does, /tmp included, and so the image file the program
-// hands the macro; run as root the program runs as nobody, who cannot enter root's private image folder,
-// and the notice says so.
+// hands the macro; run as root the program runs as nobody, whom the image file is handed to.
 TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
   test::TempFolder shared("journey-tmp-data");
   std::filesystem::permissions(shared.path(), std::filesystem::perms(0755));
@@ -284,18 +283,12 @@ TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
   const auto png = std::filesystem::path(RARARODAR_SOURCE_DIR) / "tests/fixtures/ui/history_confirm_dark.png";
   ASSERT_NO_FATAL_FAILURE(copy_and_wait(test::read_file_text(png), "image/png"));
   ASSERT_NO_FATAL_FAILURE(run_and_confirm("Yak Image"));
-  const std::string size = std::to_string(std::filesystem::file_size(png));
-  if (::geteuid() != 0) {
-    const auto counted = [&] {
-      const std::string text = test::xclip_paste().value_or("");
-      return text.find(" /tmp/rararodar-macro-image-") != std::string::npos && text.ends_with("/clipboard.png\n");
-    };
-    EXPECT_TRUE(wait_for(counted, 30s)) << test::xclip_paste().value_or("<nothing>") << " " << said() << " "
-                                        << shot("tmp-image-run.png");
-  } else {
-    EXPECT_TRUE(wait_for([&] { return says("フォルダー「/tmp/rararodar-macro-image-") && says("nobody"); }, 30s))
-        << said() << " " << shot("tmp-image-as-root.png");
-  }
+  const auto counted = [&] {
+    const std::string text = test::xclip_paste().value_or("");
+    return text.find(" /tmp/rararodar-macro-image-") != std::string::npos && text.ends_with("/clipboard.png\n");
+  };
+  EXPECT_TRUE(wait_for(counted, 30s)) << test::xclip_paste().value_or("<nothing>") << " " << said() << " "
+                                      << shot("tmp-image-run.png");
 }
 
 // A bare name is taken from the first folder on PATH that only the user or root can change: a program of

@@ -90,11 +90,6 @@ std::string describe(const HistoryFullStoreError& error) {
   return "unknown";
 }
 
-bool is_out_of_space(const HistoryFullStoreError& error) {
-  const bool of_errno = error.code.category() == std::generic_category() || error.code.category() == std::system_category();
-  return of_errno && (error.code.value() == ENOSPC || error.code.value() == EDQUOT);
-}
-
 std::expected<void, HistoryFullStoreError> ensure_no_reparse_points(const fs::path& path, const fs::path& trusted_root) {
   fs::path current = path;
   const fs::path root = trusted_root.lexically_normal();

@@ -48,7 +48,4 @@ struct HistoryFullStoreError {
 
 std::string describe(const HistoryFullStoreError& error);
 
-// The write found no room left on the disk (or in the user's quota).
-[[nodiscard]] bool is_out_of_space(const HistoryFullStoreError& error);
-
 }  // namespace rararodar

@@ -184,6 +184,12 @@ std::optional<std::string> with_reason(std::string_view english) {
 
 std::string_view status_text_table() { return kStatusTextTable; }
 
+std::string write_failure_status(std::string_view failure, bool out_of_space) {
+  std::string text(failure);
+  if (out_of_space) text.append(" ").append(kNoDiskSpaceStatus);
+  return text;
+}
+
 std::string localize_status_text(std::string_view english) {
   if (auto japanese = look_up_table(english)) return std::string(*japanese);
   if (auto japanese = with_reason(english)) return std::move(*japanese);

@@ -1157,7 +1157,7 @@ TEST(HistoryFullStoreOnAFullDisk, RefusedWritesNameTheReason) {
   ASSERT_FALSE(cleared);
   for (const auto* refused : {&image.error(), &deleted.error(), &cleared.error()}) {
     SCOPED_TRACE(describe(*refused));
-    EXPECT_TRUE(is_out_of_space(*refused));
+    EXPECT_TRUE(is_out_of_space(refused->code));
     EXPECT_TRUE(describe(*refused).ends_with(": No space left on device"));
   }
   EXPECT_NE(describe(image.error()).find(disk.path().string()), std::string::npos) << "names the file too";
@@ -1173,8 +1173,9 @@ TEST(HistoryFullStoreError, TheReasonIsToldOnceBesideTheMessage) {
   EXPECT_EQ(describe(HistoryFullStoreError::io(no_space)), "io: No space left on device");
   EXPECT_EQ(describe(HistoryFullStoreError::system_call(std::error_code(EACCES, std::system_category()), "rename")),
             "system call: rename: Permission denied");
-  EXPECT_FALSE(is_out_of_space(HistoryFullStoreError::io(std::error_code(EACCES, std::system_category()))));
-  EXPECT_TRUE(is_out_of_space(HistoryFullStoreError::io(std::error_code(EDQUOT, std::system_category()))));
+  EXPECT_FALSE(is_out_of_space(std::error_code(EACCES, std::system_category())));
+  EXPECT_TRUE(is_out_of_space(std::error_code(EDQUOT, std::system_category())));
+  EXPECT_TRUE(is_out_of_space(no_space));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/history_page/history_list.h"
 #include "clipboard/clipboard_text_access.h"
 #include "common/ascii.h"
+#include "common/atomic_file.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
@@ -81,15 +82,8 @@ struct ListChangeOutcome {
 using StoreChangeResult = std::expected<HistoryChangeResult, HistoryFullStoreError>;
 
 ListChangeOutcome outcome_of(const StoreChangeResult& result) {
-  if (!result) return {false, is_out_of_space(result.error())};
+  if (!result) return {false, is_out_of_space(result.error().code)};
   return {result->changed, false};
-}
-
-// The failure's status, with the cause when the disk had no room for the write.
-std::string failure_status(std::string_view failure, const ListChangeOutcome& outcome) {
-  std::string text(failure);
-  if (outcome.out_of_space) text.append(" ").append(kNoDiskSpaceStatus);
-  return text;
 }
 
 // A list change on the change thread, which also brings the entries to what the history then holds and posts
@@ -122,7 +116,8 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
       if (queue.expired()) return;
       if (!outcome.changed && number) context.undo_forecast.failed(*number);
       if (!page.alive()) return;
-      show_status(context, outcome.changed ? std::string(success) : failure_status(failure, outcome));
+      show_status(context,
+                  outcome.changed ? std::string(success) : write_failure_status(failure, outcome.out_of_space));
     });
   });
 }

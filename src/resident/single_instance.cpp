@@ -193,7 +193,8 @@ struct ResidentClaimSteps {
     if (!self) return failed(0, "this process's own identity cannot be read from /proc");
     const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
     // A copy in another session may hold the lock of another runtime folder, but the data folder is this one.
-    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(1, std::move(*other));
+    // Its endpoint is one of another session, a mismatch of code 0.
+    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(0, std::move(*other));
     if (auto code = clear_leftover_endpoint(endpoint_path, *self)) {
       return failed(*code, "the endpoint file left by an earlier copy cannot be read or removed: " +
                                endpoint_path.string());

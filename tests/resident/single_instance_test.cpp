@@ -149,15 +149,18 @@ TEST_F(SingleInstanceTest, AStartBesideACopyInAnotherSessionSaysThatCopyRuns) {
   const fs::path own_runtime = temp_.path() / "run-of-this-session";
   fs::create_directories(own_runtime);
   ::chmod(own_runtime.c_str(), 0700);
-  for (const fs::path& places_runtime : {runtime(), own_runtime}) {
+  // The shared lock is held, so the start looks for the owner (code 1); its own is free, so it reads the endpoint
+  // file as a leftover (code 0).
+  for (const auto& [places_runtime, code] : {std::pair{runtime(), "1"}, std::pair{own_runtime, "0"}}) {
     SCOPED_TRACE(places_runtime);
     fs::remove(log("second.log"));
     const auto started = std::chrono::steady_clock::now();
     Child second({kPeer, "claim", resident(), places_runtime, log("second.log")});
     EXPECT_EQ(second.wait(), 2);
     const std::string said = read_file(log("second.log"));
-    EXPECT_TRUE(said.starts_with("failed 1: another copy of the program is running in another session of this user "
-                                 "(login session "))
+    EXPECT_TRUE(said.starts_with(std::string("failed ") + code +
+                                 ": another copy of the program is running in another session of this user (login "
+                                 "session "))
         << said;
     EXPECT_NE(said.find(", process "), std::string::npos) << said;
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "it did not wait for a copy it cannot reach";

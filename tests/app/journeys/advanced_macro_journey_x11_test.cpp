@@ -434,6 +434,25 @@ TEST_F(AdvancedMacroJourney, AdvancedFailuresNameTheirCause) {
   EXPECT_TRUE(clipboard_is("kept"));
 }
 
+// A program still running at the longest time a run may give it is stopped, and the notice says the macro ran
+// out of its time, not that a call failed or the script's process ended.
+TEST_F(AdvancedMacroJourney, AProgramStoppedAtItsTimeLimitIsSaidToHaveRunOutOfTime) {
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-sleep", "Zebra Sleep", "",
+                            "return process.runAdvanced('/bin/sleep', ['120'], undefined, 30000);", {"Text"}, "Text",
+                            true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Sleep", "kept"));
+  EXPECT_TRUE(wait_for([&] { return says("制限時間を超えました（macro_process_timed_out）"); }, 60s))
+      << said() << " " << shot("time-limit.png");
+  shot("time-limit-notice.png");
+  EXPECT_TRUE(clipboard_is("kept"));
+}
+
 // One shell process with no child, as the sandbox's process limit allows: what it sees of /home and of the
 // user's home, whether it reaches the host's listener, and whether it can write under /usr.
 std::string probe_script(int port, const std::filesystem::path& user_home) {

@@ -29,6 +29,20 @@ HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_resto
   return error;
 }
 
+// A write step that failed after the safety copy, with the system's reason it failed for.
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, std::error_code code, std::string message) {
+  auto error = restored(HistoryFullStoreErrorKind::WriteFailed, backup_restored, stage);
+  error.code = code;
+  error.message = std::move(message);
+  return error;
+}
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, const IoError& failure) {
+  return write_failed(backup_restored, stage, failure.code, failure.message);
+}
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, const HistoryFullStoreError& failure) {
+  return write_failed(backup_restored, stage, failure.code, failure.message);
+}
+
 // The Id used for exact comparison; items without a string Id share one key.
 std::optional<std::string> exact_id(const HistoryItem& item) {
   if (!item.id()) return std::nullopt;
@@ -371,18 +385,18 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   // Taken before the check: a write after it, even one of the same bytes, shows in the stamp.
   const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   auto prepared = prepare_file_atomically(store.path, bytes, root);
-  if (!prepared) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (!prepared) return std::unexpected(write_failed(restore_backup(), 2, prepared.error()));
   store.reached(HistoryWriteStep::DocumentPrepared);
   // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
   // caller before the write goes again, so that only a write in the instant before the rename can be replaced.
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }
-  if (!put_prepared_file_in_place(*prepared)) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (auto placed = put_prepared_file_in_place(*prepared); !placed) {
+    return std::unexpected(write_failed(restore_backup(), 2, placed.error()));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
@@ -486,10 +500,10 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     }
   }
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  if (!put_prepared_file_in_place(*rewrite.file)) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (auto placed = put_prepared_file_in_place(*rewrite.file); !placed) {
+    return std::unexpected(write_failed(restore_backup(), 2, placed.error()));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);

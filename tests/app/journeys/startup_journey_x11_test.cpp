@@ -280,5 +280,30 @@ TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnI
   EXPECT_EQ(end_with(SIGTERM), 0);
 }
 
+// The main hotkey pressed the moment the start has made its window, as its own show comes (no tray, no
+// notification server) or as nothing else shows it (a tray): the window ends shown and takes the keys. The start
+// mapped and unmapped its window, and a show close behind that could leave it unmapped for good while it counted
+// as shown, so that no later show mapped it.
+TEST_F(StartupJourney, TheMainHotkeyPressedAsTheStartEndsWithTheWindowShown) {
+  session_bus_ = test::PrivateSessionBus::start(home_.path() / "bus-without-server");
+  ASSERT_NE(session_bus_, nullptr);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
+  for (const bool tray : {false, true}) {
+    SCOPED_TRACE(tray ? "a tray" : "no tray");
+    if (tray) {
+      tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+      ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
+    }
+    start_program();
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s)) << test::read_file_text(error_log());
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the window never showed";
+    std::this_thread::sleep_for(1s);  // proves that it stays
+    EXPECT_TRUE(window_shown()) << "the window went again";
+    EXPECT_TRUE(wait_for_program_window_active()) << "the shown window did not take the keys";
+    EXPECT_EQ(end_with(SIGTERM), 0);
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -271,7 +271,13 @@ MainWindowBase {
         if (content)
             content.focus_compact_menu_button()
     }
-    onVisibleChanged: if (!visible) close_menus()
+    onVisibleChanged: {
+        if (visible)
+            return
+        close_menus()
+        // Said by the window shown once at the start; the user has seen it once it is hidden.
+        startup_notice_text = ""
+    }
 
     function place_row_context_menu(requested_y, bottom_reserve) {
         const position = UiGeometry.row_context_menu_position(width, height, requested_y, bottom_reserve)

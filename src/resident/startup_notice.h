@@ -2,7 +2,7 @@
 
 // How the start-up notice (the hotkey that brings the window up) reaches the user: the tray's balloon; on a
 // desktop without a tray host, a desktop notification; where no notification server takes it either, the
-// window itself, shown once.
+// window itself, shown once and saying it.
 
 #include <functional>
 #include <string>
@@ -15,10 +15,12 @@ struct StartupNoticeRoutes {
   // False when no tray showed the balloon.
   std::function<bool(const std::string& hotkey_text)> balloon;
   DesktopNotifications& notifications;
-  std::function<void()> show_window;
+  // Shows the window once, saying `notice`: the balloon's words.
+  std::function<void(const std::string& notice)> show_window;
 };
 
-// On the UI thread. Without a hotkey there is nothing to name, so a start with no tray shows its window.
+// On the UI thread. Without a hotkey a notification would have nothing to name, so a start with no tray shows
+// its window.
 void tell_startup_notice(const std::string& hotkey_text, StartupNoticeRoutes routes);
 
 }  // namespace rararodar

@@ -290,7 +290,7 @@ TEST(HomePage, RowTextsLabelsAndHighlight) {
   QAccessibleInterface* plain = home.accessible("transform-choice-text.case.upper");
   QAccessibleInterface* suggested = home.accessible("transform-choice-text.json.format");
   ASSERT_TRUE(plain && suggested);
-  EXPECT_EQ(plain->text(QAccessible::Name), QString::fromUtf8("大文字")) << "no separator without a description";
+  EXPECT_EQ(plain->text(QAccessible::Name), QString::fromUtf8("大文字, ")) << "the separator also without a description";
   EXPECT_EQ(suggested->text(QAccessible::Name),
             QString::fromUtf8("JSON整形, JSONを読みやすくインデント整形します, pinned"));
   EXPECT_TRUE(plain->state().checkable);

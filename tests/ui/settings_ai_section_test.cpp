@@ -434,6 +434,23 @@ TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
   EXPECT_FALSE(toggle->property("checked").toBool());
 }
 
+// Through the accessible actions: the locked switch stays off, and the consent box asks the handler as its
+// click does, instead of ticking itself.
+TEST(SettingsAiSection, TheAccessibleActionsWaitForTheConsentAsAClickDoes) {
+  AiPage page;
+  std::vector<bool> consent_calls;
+  int preference_calls = 0;
+  page.ai().on_smart_actions_enabled_changed([&](bool checked) { consent_calls.push_back(checked); });
+  page.ai().on_ai_preference_changed([&](bool, bool) { ++preference_calls; });
+  settle();
+  page.accessible_action("settings-ai-smart-actions-enabled", QAccessibleActionInterface::toggleAction());
+  EXPECT_FALSE(page.item("settings-ai-smart-actions-enabled")->property("checked").toBool());
+  EXPECT_FALSE(page.ai().get_smart_actions_enabled());
+  EXPECT_EQ(preference_calls, 0);
+  page.accessible_action("settings-ai-smart-actions-consent", QAccessibleActionInterface::toggleAction());
+  EXPECT_EQ(consent_calls, std::vector<bool>{true});
+}
+
 TEST(SettingsAiSection, AModalDialogDisablesEveryInputOfTheCard) {
   AiPage page;
   page.show_all_panels();

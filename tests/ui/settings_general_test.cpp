@@ -320,6 +320,42 @@ TEST(SettingsWidgetSection, EditsReportEachCharacterAndSwitchingOffKeepsTheValue
   EXPECT_EQ(page.changes, kGeneral);
 }
 
+// A switch or check box toggled through its accessible action does what a click does: it reports the edit, so
+// the page saves it; a disabled one changes nothing. The toolkit's own action only flipped the drawn state.
+TEST(SettingsGeneralCard, TheAccessibleActionsOfTheSwitchesAndBoxesToggleAsAClickDoes) {
+  RecordedPage page;
+  MainWindow& window = page.main.facade();
+  window.settings_page().set_widget_enabled(true);
+  settle();
+  const auto checked = [&](const char* name) { return page.item(name)->property("checked").toBool(); };
+  struct Case {
+    const char* name;
+    QString action;
+  };
+  for (const Case& toggled : {Case{"settings-compact-mode", QAccessibleActionInterface::toggleAction()},
+                              Case{"settings-widget-text", QAccessibleActionInterface::pressAction()},
+                              Case{"settings-widget-enabled", QAccessibleActionInterface::toggleAction()}}) {
+    SCOPED_TRACE(toggled.name);
+    page.changes.clear();
+    const bool before = checked(toggled.name);
+    page.accessible_action(toggled.name, toggled.action);
+    EXPECT_NE(checked(toggled.name), before);
+    EXPECT_EQ(page.changes, kGeneral);
+  }
+  EXPECT_TRUE(window.settings_page().get_compact_mode());
+  EXPECT_TRUE(window.settings_page().get_widget_for_text());
+  EXPECT_FALSE(window.settings_page().get_widget_enabled());
+
+  // The widget is off now, so its kind boxes are locked.
+  page.changes.clear();
+  for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+    page.accessible_action("settings-widget-image", action);
+  }
+  EXPECT_FALSE(checked("settings-widget-image"));
+  EXPECT_FALSE(window.settings_page().get_widget_for_image());
+  EXPECT_TRUE(page.changes.empty());
+}
+
 TEST(SettingsWidgetSection, AutoPasteShowsOnlyAnExactOnAndWritesOnOrOff) {
   RecordedPage page;
   MainWindow& window = page.main.facade();

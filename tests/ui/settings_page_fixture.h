@@ -1,6 +1,7 @@
 // The settings page opened in an offscreen main window, with the helpers its tests share.
 #pragma once
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -56,6 +57,13 @@ struct Page {
     }
     ASSERT_TRUE(in_view(target)) << name << " does not stay in view";
     QTest::mouseClick(&main.window(), Qt::LeftButton, {}, centre().toPoint());
+    settle();
+  }
+  // Runs the accessible action named `action` of the control, as a screen reader does: without a click or a key.
+  void accessible_action(const char* name, const QString& action) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item(name));
+    ASSERT_TRUE(accessible && accessible->actionInterface()) << name;
+    accessible->actionInterface()->doAction(action);
     settle();
   }
   bool in_view(QQuickItem* target) {

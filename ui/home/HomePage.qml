@@ -243,6 +243,7 @@ HomePageBase {
                 id: actions_column
                 objectName: "actions_column"
                 readonly property real minimum_height: 8 + title.implicitHeight + 6
+                                                      + (startup_notice.visible ? startup_notice.implicitHeight + 6 : 0)
                                                       + (smart_actions_slot.active ? smart_actions_slot.implicitHeight : 0)
                                                       + 6 + 156 + 6 + 20 + 8
                 x: 8
@@ -261,6 +262,20 @@ HomePageBase {
                     color: home.foreground
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "操作メニュー"
+                }
+
+                Text {
+                    id: startup_notice
+                    objectName: "home-startup-notice"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: visible ? implicitHeight : 0
+                    text: home.startup_notice_text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: home.accent
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
 
                 ColumnLayout {

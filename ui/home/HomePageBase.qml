@@ -25,6 +25,7 @@ Item {
     readonly property string clipboard_detail_text: connected ? page.preview_detail_text : ""
     readonly property string capability_status_text: connected ? main_window.runtime_availability_text : ""
     readonly property string history_notice_text: connected ? main_window.history_notice_text : ""
+    readonly property string startup_notice_text: connected ? main_window.startup_notice_text : ""
     readonly property bool smart_actions_running: connected && main_window.smart_actions_running
     readonly property string smart_actions_status_text: connected ? main_window.smart_actions_status_text : ""
     readonly property int transformation_scroll_index: connected ? page.transformation_scroll_index : -1

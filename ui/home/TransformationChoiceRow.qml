@@ -68,7 +68,8 @@ Item {
             checked: row.current
             primary: row.highlighted
             enabled: row.available
-            accessible_label: row.title + (row.description !== "" ? ", " + row.description : "") + (row.pinned ? ", pinned" : "")
+            // The separator is written also without a description: a reader hears the same shape on every row.
+            accessible_label: row.title + ", " + row.description + (row.pinned ? ", pinned" : "")
             Accessible.checkable: true
             onClicked: row.activate_choice()
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import "../controls/UserToggle.js" as UserToggle
 
 // The toolkit's CheckBox drawn in the settings page's scheme: a framed box that stays visible on a dark
 // card, with the check mark in the page's text colour.
@@ -12,6 +13,8 @@ CheckBox {
     palette.windowText: settings_page.foreground
     palette.text: settings_page.foreground
     Accessible.name: text
+    Accessible.onToggleAction: UserToggle.toggle_as_user(box)
+    Accessible.onPressAction: UserToggle.toggle_as_user(box)
     indicator: Rectangle {
         x: box.leftPadding
         y: box.topPadding + (box.availableHeight - height) / 2

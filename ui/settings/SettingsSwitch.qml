@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
 import "../controls"
+import "../controls/UserToggle.js" as UserToggle
 
 // The toolkit's Switch drawn in the settings page's scheme.
 Switch {
@@ -23,6 +24,8 @@ Switch {
     palette.highlight: WindowPalette.of(Window.window).palette_accent
     palette.highlightedText: WindowPalette.of(Window.window).palette_accent_foreground
     Accessible.name: text
+    Accessible.onToggleAction: UserToggle.toggle_as_user(control)
+    Accessible.onPressAction: UserToggle.toggle_as_user(control)
     FocusRing {
         frame: control.indicator
         visible: control.visualFocus

@@ -115,6 +115,7 @@ void save_macro_requested(MacroEditorContext& context, MacroEditorPage editor, c
   editor.set_macro_form_error("");
   services.show_status(kSavedText);
   services.refresh_lists();
+  if (services.refresh_run_choices) services.refresh_run_choices();
 }
 
 void delete_macro_requested(MacroEditorContext& context, const MacroEditorServices& services,

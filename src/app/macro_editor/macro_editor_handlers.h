@@ -38,6 +38,9 @@ struct MacroEditorServices {
   std::function<void(std::string_view)> show_status;
   // Rebuilds the lists that show the saved macros.
   std::function<void()> refresh_lists;
+  // Rebuilds the home page's transformation list and the command palette, which offer the saved macros to
+  // run; empty: only the macro table follows a save.
+  std::function<void()> refresh_run_choices;
   // Keeps `instruction` as the run waiting for the consent, then asks it for `purpose` about `payload`.
   std::function<void(std::string_view instruction, std::string_view purpose, std::string_view payload)> ask_ai_consent;
 };
@@ -50,7 +53,8 @@ void check_macro_input_requested(MacroEditorContext& context, MacroEditorPage ed
                                  const std::string& name, const std::string& description, const std::string& script,
                                  const std::string& kinds);
 
-// Saves only when the confirmation is ticked and the form is exactly the one that last passed the check.
+// Saves only when the confirmation is ticked and the form is exactly the one that last passed the check; a
+// saved macro is then offered at once wherever macros are run from.
 void save_macro_requested(MacroEditorContext& context, MacroEditorPage editor, const MacroEditorServices& services,
                           const std::string& definition_id, const std::string& name, const std::string& description,
                           const std::string& script, const std::string& kinds, bool enabled, bool review_confirmed);

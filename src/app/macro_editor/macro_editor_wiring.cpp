@@ -39,9 +39,12 @@ void install_check_macro_input_handler(MainWindow& window, const std::shared_ptr
       });
 }
 
-void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
+void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
+                                std::function<void()> refresh_run_choices) {
+  MacroEditorServices services = macro_editor_services(window, context);
+  services.refresh_run_choices = std::move(refresh_run_choices);
   window.macro_editor_page().on_save_macro_requested(
-      [editor = window.macro_editor_page(), services = macro_editor_services(window, context), context](
+      [editor = window.macro_editor_page(), services = std::move(services), context](
           const std::string& id, const std::string& name, const std::string& description, const std::string& script,
           const std::string& kinds, bool enabled, bool confirmed) {
         save_macro_requested(*context, editor, services, id, name, description, script, kinds, enabled, confirmed);

@@ -131,11 +131,11 @@ std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, Co
       [resident = &resident] { resident->request_show(kPageHome); });
 }
 
-// Showing once creates the native window that the start closure places; the content is built at the
-// first real show.
+// The native window is made, never mapped, for the start closure to place; the content is built at the first
+// real show. A map and unmap here left the window manager withdrawing the window while the start's own show (or
+// a hotkey's) mapped it again: the window stayed unmapped, and every later show found it shown already.
 bool post_window_start(QQuickWindow& window, WindowStart start) {
-  window.show();
-  window.hide();
+  window.create();
   auto* scene = new MainWindowSceneLifetime(window, kMainSceneDropDelay);
   new KeysHolderWatch(window, open_pointer_buttons());
   scene->prepare_content_after(kPrepareContentDelay);

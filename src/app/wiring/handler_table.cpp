@@ -301,6 +301,14 @@ void install_macro_editor_row(MainWindow& window, const HandlerContext& context)
   if (context.macro_editor) Install(window, context.macro_editor);
 }
 
+// A saved macro is offered at once on the home page's list and in the palette.
+void install_save_macro_row(MainWindow& window, const HandlerContext& context) {
+  if (!context.macro_editor) return;
+  install_save_macro_handler(window, context.macro_editor, [pages = std::weak_ptr(context.pages)] {
+    if (auto held = pages.lock()) held->run_choices_changed();
+  });
+}
+
 // AI drafting asks the consent question's own handler when the consent is missing.
 void install_generate_macro_row(MainWindow& window, const HandlerContext& context) {
   if (!context.macro_editor) return;
@@ -388,7 +396,7 @@ class PagesFollowCustomAi final : public CustomAiCommandsFollower {
  public:
   explicit PagesFollowCustomAi(std::weak_ptr<PageWiring> pages) : pages_(std::move(pages)) {}
   void custom_ai_commands_changed() override {
-    if (auto held = pages_.lock()) held->custom_ai_commands_changed();
+    if (auto held = pages_.lock()) held->run_choices_changed();
   }
 
  private:
@@ -487,7 +495,7 @@ constexpr std::array kRows = {
     HandlerRow{"emergency_stop_macros_requested", install_emergency_stop_row},
     HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_row},
     HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
-    HandlerRow{"save_macro_requested", install_macro_editor_row<install_save_macro_handler>},
+    HandlerRow{"save_macro_requested", install_save_macro_row},
     HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
     HandlerRow{"generate_macro_with_ai_requested", install_generate_macro_row},
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},

@@ -250,10 +250,11 @@ std::vector<CustomAiListEntry> PageWiring::custom_ai_list() const {
   return *custom_ai_entries_->lock();
 }
 
-void PageWiring::custom_ai_commands_changed() {
+void PageWiring::run_choices_changed() {
   const std::optional<ClipboardData> input =
       current_transform_page_input(parts_.facade.home_page(), *history_->snapshot);
   refresh_transformations(input ? &*input : nullptr);
+  palette_query_changed(parts_.facade.command_palette().get_command_palette_query());
 }
 
 void PageWiring::transformation_query_changed(std::string_view query) {

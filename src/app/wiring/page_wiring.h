@@ -106,8 +106,9 @@ class PageWiring : private RunPages {
 
   // The transformations' registry, which the custom AI commands publish their ids into.
   std::shared_ptr<TransformationRegistry> registry() const { return registry_; }
-  // After the custom AI commands changed: the list follows on the current input.
-  void custom_ai_commands_changed();
+  // After the custom AI commands or the macros changed: the transformation list and the palette follow on
+  // the current input, the palette for the search it holds.
+  void run_choices_changed();
 
   // After a settings save changed the floating widget's settings: the next copy is judged by them.
   void floating_widget_changed() { sync_quick_action_settings(); }

@@ -118,6 +118,7 @@ std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring
   wiring->host_ = std::move(*host);
   wiring->tray_ = std::make_shared<ResidentTray>(sender);
   wiring->window_ = parts.window;
+  wiring->facade_ = parts.facade;
   wiring->close_hook_ = MainWindowCloseHook::install(parts.window.data(), sender);
 
   ResidentBridgeParts bridge;
@@ -163,7 +164,11 @@ void ResidentWiring::window_ready(const std::string& hotkey_text) {
                                           return balloon_shown;
                                         },
                                     .notifications = *notifications_,
-                                    .show_window = [this] { request_show(kPageHome); }});
+                                    .show_window =
+                                        [this](const std::string& notice) {
+                                          facade_.set_startup_notice_text(notice);
+                                          request_show(kPageHome);
+                                        }});
   // The balloon lets go of start-up's pages when it has been drawn; without one they go once start-up settled.
   if (balloon_shown) return;
   for (const auto delay : kStartUpSettledDelays) QTimer::singleShot(delay, [] { (void)release_idle_pages(); });

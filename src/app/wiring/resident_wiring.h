@@ -59,7 +59,8 @@ class ResidentWiring {
   // once the page's handlers exist and before window_ready; until then the page is only shown.
   void set_settings_page_open(std::function<void(MainWindow&)> open);
 
-  // The window has started hidden: the bridge may now show it, and the tray says how to bring it up.
+  // The window has started hidden: the bridge may now show it, and the tray says how to bring it up (or the
+  // window, shown once, on its status line).
   void window_ready(const std::string& hotkey_text);
 
   // Shows a history notice on the tray (`standing`; "": it is over) in its tooltip while it stands, and a notice
@@ -91,6 +92,7 @@ class ResidentWiring {
   // The start-up notice's road on a desktop without a tray host.
   std::unique_ptr<DesktopNotifications> notifications_;
   QPointer<QQuickWindow> window_;
+  MainWindow facade_;
   std::unique_ptr<MainWindowCloseHook> close_hook_;
   std::shared_ptr<std::exception_ptr> bridge_fault_;
   std::thread bridge_;

@@ -19,33 +19,15 @@ be started."""
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
-import time
 import uuid
 
-SKIP = 77
+from atspi_session import (FRAME_ROLES, Program, find_frame, key, main_on_private_bus, require_accessibility_bus,
+                           saved_setting, tray_shown, wait_for)
+
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "slider",
                  "spin button", "password text", "text", "entry", "page tab", "menu item", "list item"}
-
-
-def skip(reason):
-    print("SKIPPED: " + reason)
-    sys.exit(SKIP)
-
-
-# Every wait of the test is for an event, polled here: what `condition` gives once it is true, or its last
-# (false) value when the deadline passed.
-def wait_for(condition, limit=20.0):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return condition()
 
 
 # What `read` gives once it has come to rest, two reads in a row alike, and `wanted` accepts it; None after the
@@ -60,35 +42,6 @@ def wait_for_settled(read, wanted=bool, limit=20.0):
         return (now,) if rested else None
     found = wait_for(at_rest, limit)
     return found[0] if found else None
-
-
-# The key goes to the X server at once; the caller waits for what the key does.
-def key(name):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=False, timeout=10)
-
-
-def supporting_window(*where):
-    probe = subprocess.run(["xprop", *where, "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True, timeout=10)
-    if probe.returncode != 0 or "window id # " not in probe.stdout:
-        return None
-    return probe.stdout.split("window id # ", 1)[1].split()[0]
-
-
-# The root keeps naming the check window of a manager that has exited; a running one's check window names
-# itself.
-def window_manager_running():
-    check = supporting_window("-root")
-    return check is not None and supporting_window("-id", check) == check
-
-
-def tray_shown():
-    shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^panel$"], capture_output=True, timeout=10)
-    return shown.returncode == 0
-
-
-def clipboard_text():
-    read = subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, timeout=10)
-    return read.stdout.decode(errors="replace") if read.returncode == 0 else None
 
 
 def pretty_json(value):
@@ -116,127 +69,17 @@ def save_macro(data_folder, macro_id, name, script, capabilities, risk):
 APPROVAL_MACRO = "A11y Approval"
 
 
-class Program:
-    def __init__(self, executable):
-        import pyatspi
-        self.pyatspi = pyatspi
-        self.home = tempfile.mkdtemp(prefix="rararodar-a11y-")
-        for folder in ("data", "run", "config"):
-            os.makedirs(os.path.join(self.home, folder), mode=0o700)
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        env.update({"XDG_DATA_HOME": os.path.join(self.home, "data"),
-                    "XDG_RUNTIME_DIR": os.path.join(self.home, "run"),
-                    "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
-                    "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                    "RARARODAR_TEST_OWNED_ROOT": "1"})
-        self.window_manager = None
-        self.tray_host = None
-        self.owner = None
-        self.process = None
-        try:
-            self.start(executable, env)
-        except BaseException:
-            # A program that cannot start leaves no window manager or owner behind to fail the next tests.
-            self.close()
-            raise
-
-    def start(self, executable, env):
-        if not window_manager_running():
-            self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(window_manager_running, 30)
-        # A tray, so the first start tells its hotkey in the tray's balloon.
-        if shutil.which("trayer"):
-            self.tray_host = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                               "--height", "32", "--SetDockType", "true"], env=env,
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(tray_shown, 15)
-        # Copied JSON, so the home page's detail field has text and the JSON preview can open.
-        self.copy('{"copied": ["a line", 2]}')
-        # A provider complete enough that the Smart Actions consent box asks; nothing listens on its port.
-        settings_folder = os.path.join(self.home, "data", "Rararodar")
-        os.makedirs(settings_folder, mode=0o700)
-        with open(os.path.join(settings_folder, "settings.json"), "w", encoding="utf-8") as out:
-            json.dump({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9",
-                       "OllamaModelId": "llama3"}, out)
-        save_macro(settings_folder, "a11y-approval", APPROVAL_MACRO,
-                   "return process.runAdvanced('/usr/bin/true', []);", {"ProcessExecute", "ProcessExecuteAdvanced"},
-                   "High")
-        self.settings_path = os.path.join(settings_folder, "settings.json")
-        self.process = subprocess.Popen([executable], env=env)
-
-    # `text` owned on the clipboard by a new owner; the last one lets go of it.
-    def copy(self, text):
-        previous = self.owner
-        self.owner = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.owner.stdin.write(text.encode())
-        self.owner.stdin.close()
-        # The last owner goes only once the new one holds the clipboard.
-        wait_for(lambda: clipboard_text() == text)
-        if previous is not None and previous.poll() is None:
-            previous.terminate()
-            previous.wait(timeout=10)
-
-    def close(self):
-        for child in (self.process, self.owner, self.tray_host, self.window_manager):
-            if child is not None and child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=20)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-        if self.window_manager is not None:
-            # The next test must not find this one still listed and take it for a running manager.
-            wait_for(lambda: not window_manager_running(), 30)
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def application(self):
-        desktop = self.pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            if app is not None and app.name == "Rararodar":
-                return app
-        return None
-
-    def describe(self, node):
-        return "%s %r" % (node.getRoleName(), node.name)
-
-    # Every element below `node` that is shown, depth first; hidden subtrees are not entered unless
-    # `scrolled_away` lets in those a scrolling view has only moved out of sight.
-    def shown(self, node, depth=0, scrolled_away=False):
-        if node is None or depth > 80:
-            return
-        try:
-            state = node.getState()
-            count = node.childCount
-        except Exception:  # an element that went away while it was read
-            return
-        if not state.contains(self.pyatspi.STATE_SHOWING) and not scrolled_away:
-            return
-        yield node, state
-        for index in range(count):
-            try:
-                child = node.getChildAtIndex(index)
-            except Exception:
-                continue
-            yield from self.shown(child, depth + 1, scrolled_away)
-
-    def find(self, role, name, scrolled_away=False):
-        app = self.application()
-        if app is None:
-            return None
-        for node, state in self.shown(app, 0, scrolled_away):
-            if node.getRoleName() == role and node.name == name:
-                return node, state
-        return None
-
-    def focused(self):
-        app = self.application()
-        if app is None:
-            return []
-        return [node for node, state in self.shown(app) if state.contains(self.pyatspi.STATE_FOCUSED)]
+# What the start finds: copied JSON, so the home page's detail field has text and the JSON preview can open; a
+# provider complete enough that the Smart Actions consent box asks (nothing listens on its port); a saved macro
+# that asks for its approval.
+def prepare(program, data_folder):
+    program.copy('{"copied": ["a line", 2]}')
+    with open(os.path.join(data_folder, "settings.json"), "w", encoding="utf-8") as out:
+        json.dump({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9",
+                   "OllamaModelId": "llama3"}, out)
+    save_macro(data_folder, "a11y-approval", APPROVAL_MACRO,
+               "return process.runAdvanced('/usr/bin/true', []);", {"ProcessExecute", "ProcessExecuteAdvanced"},
+               "High")
 
 
 def has_focus(program, node):
@@ -414,7 +257,6 @@ def check_custom_ai_delete(program, failures, editor):
     return True
 
 
-FRAME_ROLES = ("panel", "grouping", "dialog", "alert", "frame", "window", "filler")
 # Roles whose name is what a screen reader says for a control; a bar is read by the list it scrolls.
 NAMED_ROLES = CONTROL_ROLES | {"scroll bar"}
 TEXT_ROLES = {"text", "entry", "password text"}
@@ -459,16 +301,6 @@ def unnamed_or_value_named(program, container):
         elif role in TEXT_ROLES and name == text_value(node).strip():
             faults.append("%s named by its value %r" % (role, name))
     return faults
-
-
-def find_frame(program, name, limit=10):
-    def found():
-        for role in FRAME_ROLES:
-            hit = program.find(role, name)
-            if hit:
-                return hit
-        return None
-    return wait_for(found, limit)
 
 
 def check_dialog(program, failures, label, frame_name):
@@ -574,14 +406,6 @@ def check_destination_dialogs(program, failures):
     check_dialog(program, failures, "the destination delete question", "削除の確認")
     key("Escape")
     wait_for(lambda: not find_frame(program, "削除の確認", 0), 5)
-
-
-def saved_setting(program, name):
-    try:
-        with open(program.settings_path, encoding="utf-8") as settings:
-            return json.load(settings).get(name)
-    except (OSError, ValueError):  # not there yet, or caught while it is replaced
-        return None
 
 
 # The palette's row for `title` while it is the selected one, which Return runs.
@@ -927,15 +751,8 @@ def check_dialogs(program, failures):
 
 
 def run(executable):
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
-        skip("python3-pyatspi is not installed")
-    bus = subprocess.run(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply", "/org/a11y/bus",
-                          "org.a11y.Bus.GetAddress"], capture_output=True, text=True, timeout=30)
-    if bus.returncode != 0:
-        skip("the accessibility bus could not start: " + bus.stderr.strip())
-    program = Program(executable)
+    require_accessibility_bus()
+    program = Program(executable, prepare)
     failures = []
     try:
         if not wait_for(program.application, 30):
@@ -974,20 +791,5 @@ def run(executable):
     return 1 if failures else 0
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
-    if "DISPLAY" not in os.environ:
-        skip("no display")
-    if os.environ.get("RARARODAR_A11Y_PRIVATE_BUS") != "1":
-        if shutil.which("dbus-run-session") is None:
-            skip("dbus-run-session is not installed")
-        env = dict(os.environ, RARARODAR_A11Y_PRIVATE_BUS="1")
-        return subprocess.call(["dbus-run-session", "--", "/usr/bin/python3", os.path.abspath(__file__),
-                                sys.argv[1]], env=env)
-    return run(sys.argv[1])
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main_on_private_bus(run, __doc__))

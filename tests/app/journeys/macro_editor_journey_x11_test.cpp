@@ -1,6 +1,7 @@
 // The macro editor and the macro store in the real program: a migrated legacy macro enabled, checked and
-// saved at the window's default and smallest sizes, a damaged store that says what happened and keeps its
-// files as they were, and the macro table sorted from its name header.
+// saved at the window's default and smallest sizes, a new macro made by keys and offered at once on the home
+// page and in the palette, a damaged store that says what happened and keeps its files as they were, and the
+// macro table sorted from its name header.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +112,48 @@ TEST_F(MacroEditorJourney, AMigratedMacroIsEnabledCheckedAndSavedAtTheDefaultAnd
     stop_child(program_);
     program_ = -1;
   }
+}
+
+// With text on the clipboard, a new macro for text made and saved with the keys only: the home page lists it
+// and the palette finds it at once, with no further copy and no new start. The home page's list waited for
+// the next clipboard change.
+TEST_F(MacroEditorJourney, AMacroSavedByKeysIsOfferedAtOnceOnTheHomePageAndInThePalette) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("quiet words"));
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys("macro-add"));
+  ASSERT_TRUE(tab_to("macro-add")) << focused_control_path();
+  press("Return");
+  ASSERT_TRUE(gets_keys("macro-name")) << "the editor did not take the keys: " << shot("macro-keys-not-open.png");
+  ASSERT_TRUE(type_into_focus("Aloud"));
+  ASSERT_TRUE(tab_to("macro-script")) << focused_control_path();
+  ASSERT_TRUE(type_into_focus("return clip.readText().toUpperCase();"));
+  ASSERT_EQ(control_rect("macro-input-text")->checked, true) << "a new macro takes text";
+  ASSERT_TRUE(press_until("shift+Tab", "macro-review")) << focused_control_path();
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return control_text("macro-validation-status") == "OK"; }))
+      << control_text("macro-review-summary") << " " << shot("macro-keys-check.png");
+  // The script takes Tab as a character: the confirmation after it is reached backwards, round the dialog.
+  ASSERT_TRUE(press_until("shift+Tab", "macro-review-confirm")) << focused_control_path();
+  press("space");
+  ASSERT_TRUE(wait_for([&] { return control_rect("macro-review-confirm")->checked == true; }));
+  ASSERT_TRUE(tab_to("macro-save")) << focused_control_path();
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return !shown("macro-name"); }))
+      << "the editor stayed open: " << control_text("macro-form-error") << " " << shot("macro-keys-save.png");
+  auto store = NativeMacroStore::load(data());
+  ASSERT_TRUE(store);
+  ASSERT_EQ(store->list().size(), 1u);
+  const std::string transformation = "Macro::" + store->list()[0].id;
+
+  press("ctrl+shift+v");
+  EXPECT_TRUE(wait_for([&] { return shown("transform-choice-" + transformation); }, 20s))
+      << "the home page does not list the saved macro: " << shot("macro-keys-home.png");
+  shot("macro-keys-home.png");
+  press("ctrl+shift+p");
+  ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";
+  ASSERT_TRUE(type_palette_query("Aloud"));
+  EXPECT_TRUE(wait_for([&] { return shown("command-palette-option-transformation:" + transformation); }, 10s))
+      << "the palette does not find the saved macro: " << shot("macro-keys-palette.png");
 }
 
 // Three macros listed in id order: the name header sorts them by name, ignoring case, and the second press

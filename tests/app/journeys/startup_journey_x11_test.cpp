@@ -305,18 +305,61 @@ TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnI
   EXPECT_FALSE(window_shown()) << "a notice that reached the notification server also showed the window";
   EXPECT_EQ(end_with(SIGTERM), 0);
 
-  // A session bus without a notification server: the window shows once, on its home page.
+  // A session bus without a notification server: the window shows once, on its home page, and says the notice
+  // itself, also over what the start read from the clipboard.
   session_bus_ = test::PrivateSessionBus::start(home_.path() / "bus-without-server");
   ASSERT_NE(session_bus_, nullptr);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
+  ASSERT_TRUE(test::xclip_copy("copied before the start"));
   start_program();
   ASSERT_TRUE(wait_for([&] { return window_shown(); }, 30s)) << test::read_file_text(error_log());
   EXPECT_TRUE(wait_for([&] {
     const auto page = control_rect("home_page");
     return page && page->visible;
   }, 20s)) << "the window showed another page";
+  const std::string said = "Ctrl + Shift + V で画面を表示できます。";
+  const auto says = [&] {
+    const auto line = control_rect("home-startup-notice");
+    return line && line->visible && control_text("home-startup-notice") == said;
+  };
+  EXPECT_TRUE(wait_for(says, 20s)) << control_text("home-startup-notice");
+  ASSERT_TRUE(wait_for_history_text("copied before the start"));
+  std::this_thread::sleep_for(1s);  // proves that the start's read does not take the notice's place
+  EXPECT_TRUE(says()) << control_text("home-startup-notice");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "no-tray-start-window.png").string()});
+  // Once hidden the window has said it: the next show is the home page alone.
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape did not hide the window";
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); }));
+  EXPECT_TRUE(wait_for([&] { return control_rect("home_page").has_value() && !says(); }, 20s));
   EXPECT_EQ(test::read_file_text(notices_log()), notice);
   EXPECT_EQ(end_with(SIGTERM), 0);
+}
+
+// The main hotkey pressed the moment the start has made its window, as its own show comes (no tray, no
+// notification server) or as nothing else shows it (a tray): the window ends shown and takes the keys. The start
+// mapped and unmapped its window, and a show close behind that could leave it unmapped for good while it counted
+// as shown, so that no later show mapped it.
+TEST_F(StartupJourney, TheMainHotkeyPressedAsTheStartEndsWithTheWindowShown) {
+  session_bus_ = test::PrivateSessionBus::start(home_.path() / "bus-without-server");
+  ASSERT_NE(session_bus_, nullptr);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", session_bus_->address().c_str(), 1);
+  for (const bool tray : {false, true}) {
+    SCOPED_TRACE(tray ? "a tray" : "no tray");
+    if (tray) {
+      tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+      ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
+    }
+    start_program();
+    ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 30s)) << test::read_file_text(error_log());
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the window never showed";
+    std::this_thread::sleep_for(1s);  // proves that it stays
+    EXPECT_TRUE(window_shown()) << "the window went again";
+    EXPECT_TRUE(wait_for_program_window_active()) << "the shown window did not take the keys";
+    EXPECT_EQ(end_with(SIGTERM), 0);
+  }
 }
 
 }  // namespace

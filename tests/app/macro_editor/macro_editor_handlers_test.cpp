@@ -85,7 +85,9 @@ struct Fixture {
                          std::string(script), std::string(kinds), true, confirmed);
   }
   MacroEditorServices services(AiConsentRequest ask_consent = {}) {
-    return macro_editor_services(window, context, std::move(ask_consent));
+    MacroEditorServices made = macro_editor_services(window, context, std::move(ask_consent));
+    made.refresh_run_choices = [this] { ++run_choice_refreshes; };
+    return made;
   }
   std::vector<NativeMacroEntry> stored() { return (*context->store->lock())->list(); }
 
@@ -98,6 +100,7 @@ struct Fixture {
   bool reload_succeeds = true;
   bool threads_start = true;
   int refreshes = 0;
+  int run_choice_refreshes = 0;
   std::vector<std::move_only_function<void()>> posted;
 };
 
@@ -150,6 +153,7 @@ TEST(MacroSave, NeedsTheConfirmedCheckOfExactlyTheSavedForm) {
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを保存して実行runtimeへ反映しました。");
   EXPECT_EQ(f.window.get_status_text(), "マクロを保存して実行runtimeへ反映しました。");
   EXPECT_EQ(f.refreshes, 1);
+  EXPECT_EQ(f.run_choice_refreshes, 1) << "the home page's list and the palette offer the saved macro";
 
   f.editor.set_macro_editor_visible(true);
   f.save(entry.id, "Upper", kScript);

@@ -644,28 +644,39 @@ TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
 }
 
 // The same after another program added a pinned row: the merged list, trimmed to the limit, drops the copy,
-// which is answered and told as not kept, beside the merge's report.
+// which is answered and told as not kept, beside the merge's report. So is a repeated copy, which refreshed the
+// one unpinned row: the trimming drops that row.
 TEST_F(HistoryFullStoreTest, ACopyTheMergedListDropsIsNotSaved) {
-  capture(1, test::text_data("one"), 3);
-  capture(2, test::text_data("two"), 3);
-  pin(1);
-  pin(2);
-  std::vector<json> changed = json::parse(read_file(history_path()));
-  changed.insert(changed.begin(), stored_item(test_id(9), "nine", true));
-  write_file(history_path(), write_json_pretty(json(changed)));
-  store_.events.clear();
+  struct Case {
+    const char* name;
+    ClipboardData copy;
+  };
+  const Case cases[] = {{"a new copy", test::image_data(2, 2, 1)}, {"a repeated copy", test::text_data("three")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    capture(1, test::text_data("one"), 3);
+    capture(2, test::text_data("two"), 3);
+    pin(1);
+    pin(2);
+    capture(3, test::text_data("three"), 3);
+    std::vector<json> changed = json::parse(read_file(history_path()));
+    changed.insert(changed.begin(), stored_item(test_id(9), "nine", true));
+    write_file(history_path(), write_json_pretty(json(changed)));
+    store_.events.clear();
 
-  auto result = append_item(store_, test_id(5), kTime, test::image_data(2, 2, 1), nullptr, kCapture, 3);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
-  const std::vector<std::string> expected = {test_id(9), test_id(2), test_id(1)};
-  EXPECT_EQ(ids(), expected);
-  EXPECT_EQ(ids_of(read_file(history_path())), expected);
-  EXPECT_TRUE(file_names(store_.images_dir).empty());
-  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
-  std::vector<HistoryStoreEventKind> kinds;
-  for (const auto& event : store_.events) kinds.push_back(event.kind);
-  EXPECT_EQ(kinds, (std::vector{HistoryStoreEventKind::ChangedFileMerged, HistoryStoreEventKind::PinnedItemsFull}));
+    auto result = append_item(store_, test_id(5), "2024-05-01T12:00:01.000", c.copy, nullptr, kCapture, 3);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+    const std::vector<std::string> expected = {test_id(9), test_id(2), test_id(1)};
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    EXPECT_TRUE(file_names(store_.images_dir).empty());
+    EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+    std::vector<HistoryStoreEventKind> kinds;
+    for (const auto& event : store_.events) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{HistoryStoreEventKind::ChangedFileMerged, HistoryStoreEventKind::PinnedItemsFull}));
+  }
 }
 
 // A group of appends ends as the same appends one by one would, with one document write, and each item keeps

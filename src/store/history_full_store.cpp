@@ -338,6 +338,42 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   store.document_written_here = true;
 }
 
+// A file replaced by an exchange is the one last checked when it is the same file with the same bytes: the
+// exchange itself changes its change time.
+bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::optional<FileStamp>& checked) {
+  return replaced && checked && replaced->device == checked->device && replaced->inode == checked->inode &&
+         replaced->size == checked->size && replaced->modified_ns == checked->modified_ns;
+}
+
+// history.json replaced by the prepared document through an exchange, so that a write another program made after
+// the last check (`checked_stamp`), which a rename would replace unseen, is found in the file replaced. That write
+// is put back at once, unread, and the write is refused as one met during the write, to be taken in by the next
+// attempt; the caller puts the .bak back.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> put_document_in_place(const HistoryFullStore& store,
+                                                                               PreparedFile& file,
+                                                                               const std::optional<FileStamp>& checked_stamp) {
+  store.reached(HistoryWriteStep::DocumentChecked);
+  auto replaced = exchange_prepared_file_into_place(file);
+  if (!replaced) return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::WriteFailed));
+  // Nothing was replaced, or the file system cannot exchange names (and a rename was made).
+  if (!*replaced) return {};
+  const fs::path& old = **replaced;
+  if (same_file_as_checked(file_stamp_at(old), checked_stamp)) {
+    ::unlink(old.c_str());
+    return {};
+  }
+  if (::rename(old.c_str(), store.path.c_str()) != 0) {
+    return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::WriteFailed));
+  }
+  (void)sync_folder(store.data_folder());
+  return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ConflictDuringWrite));
+}
+
+// A failed placing is stage 2 of a write; a write met there has no stage, as one met before.
+uint8_t placement_stage(const HistoryFullStoreError& error) {
+  return error.kind == HistoryFullStoreErrorKind::WriteFailed ? 2 : 0;
+}
+
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
@@ -381,8 +417,8 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }
-  if (!put_prepared_file_in_place(*prepared)) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (auto placed = put_document_in_place(store, *prepared, checked_stamp); !placed) {
+    return std::unexpected(restored(placed.error().kind, restore_backup(), placement_stage(placed.error())));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
@@ -485,11 +521,12 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
       return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
     }
   }
+  const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  if (!put_prepared_file_in_place(*rewrite.file)) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (auto placed = put_document_in_place(store, *rewrite.file, checked_stamp); !placed) {
+    return std::unexpected(restored(placed.error().kind, restore_backup(), placement_stage(placed.error())));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);

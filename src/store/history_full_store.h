@@ -32,6 +32,7 @@ enum class HistoryWriteStep {
   AssetPublished,     // ledger set to AssetPublished
   BackupWritten,      // history.json.bak replaced, history.json not yet
   DocumentPrepared,   // the new history.json written and flushed beside it, not yet renamed into place
+  DocumentChecked,    // history.json checked for the last time; it is replaced next
   DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted (a journal not yet rebased)
   LedgerCommitted,    // one pending ledger set to DocumentCommitted
 };

@@ -471,9 +471,9 @@ TEST_F(HistoryFullStoreTest, SharedHistoryPassesTheStoresEventsOn) {
   EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
 }
 
-// Another program writes history.json while the store's write is under way, after the safety copy is made or
-// once the new document is written beside it, just before its rename: the write takes the file in and goes
-// again, so nothing the other program wrote is replaced unread. The change is told once.
+// Another program writes history.json while the store's write is under way, after the safety copy is made,
+// once the new document is written beside it, or after the last check, just before its rename: the write takes
+// the file in and goes again, so nothing the other program wrote is replaced unread. The change is told once.
 TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
   std::string document_before;
   struct Case {
@@ -493,6 +493,17 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
       {"the same bytes written again before the rename", HistoryWriteStep::DocumentPrepared,
        [&] { write_file(history_path(), document_before); }, {2, 1}},
       {"deleted before the rename", HistoryWriteStep::DocumentPrepared, [&] { fs::remove(history_path()); }, {2, 1}},
+      // After the last check, in the instant before the rename: the file it replaced tells.
+      {"a row added in place after the last check", HistoryWriteStep::DocumentChecked, add_nine, {9, 2, 1}},
+      {"a row added by a rename after the last check", HistoryWriteStep::DocumentChecked,
+       [&] {
+         const fs::path written = folder_.path() / "written-elsewhere";
+         std::vector<json> items = json::parse(document_before);
+         items.insert(items.begin(), stored_item(test_id(9), "nine"));
+         write_file(written, write_json_pretty(json(items)));
+         fs::rename(written, history_path());
+       },
+       {9, 2, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,6 +527,7 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
     EXPECT_EQ(ids_of(written.dump()), expected);
     EXPECT_TRUE(written.back()["IsPinned"].get<bool>());
     EXPECT_LE(store_.events.size(), 1u);
+    for (const auto& name : file_names(folder_.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
   }
 }
 

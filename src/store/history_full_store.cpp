@@ -227,6 +227,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     if (document.rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document.items), true};
     store.items = std::move(document.items);
     store.document = fingerprint_of(*document.bytes);
+    store.document_rows = HistoryRowVersions(store.items);
     store.rejected_items_unkept = document.rejected > 0;
     if (store.rejected_items_unkept) store.unkept_document_bytes = std::move(document.bytes);
     if (auto kept = keep_rejected_items(store); !kept) {
@@ -320,7 +321,8 @@ bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, con
 
 // history.json was replaced by the store's writing of items naming `references`: the old one is the .bak.
 void note_document_written(HistoryFullStore& store, std::set<std::string> references,
-                           const DocumentFingerprint& written_fingerprint) {
+                           const DocumentFingerprint& written_fingerprint, HistoryRowVersions rows) {
+  store.document_rows = std::move(rows);
   const fs::path backup = store.backup_path();
   CachedImageReferences written{std::string(), std::move(references), true};
   if (auto current_entry = store.reference_cache.find(store.path);
@@ -422,7 +424,7 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
-  note_document_written(store, image_references_of(new_items), new_fingerprint());
+  note_document_written(store, image_references_of(new_items), new_fingerprint(), HistoryRowVersions(new_items));
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -530,7 +532,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
-  note_document_written(store, std::move(rewrite.references), rewrite.written);
+  note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));
   rebase_history_journal(store, rewrite.journal, records_end);
   return {};
 }
@@ -589,6 +591,7 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto bytes = RARARODAR_TRY(serialize_checked(rewrite.items, rewrite.expected_bytes));
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
+    rewrite.rows = HistoryRowVersions(rewrite.items);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

@@ -6,6 +6,7 @@
 #include "store/history_full_store_error.h"
 #include "store/history_item_edits.h"
 #include "store/history_removed_ids.h"
+#include "store/history_row_versions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -101,6 +102,9 @@ struct HistoryFullStore {
   std::optional<DocumentFingerprint> document;
   // `document` is this store's own writing of `items`: its size is the written size of the items.
   bool document_written_here = false;
+  // The rows of `document` as read or written, which a merge with a history.json another program changed compares
+  // the rows of both against.
+  HistoryRowVersions document_rows;
   std::optional<std::vector<HistoryItem>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
@@ -183,6 +187,7 @@ struct HistoryJournalRewrite {
   std::optional<PreparedFile> file;
   DocumentFingerprint written;
   std::set<std::string> references;
+  HistoryRowVersions rows;
 
   bool items_taken() const { return items.size() == item_count; }
 };

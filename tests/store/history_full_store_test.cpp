@@ -349,6 +349,63 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
   }
 }
 
+// Another program edits a row of history.json (same Id, other text): the next change keeps the row as it wrote
+// it, with the pin and the time the store gave the row since it last read or wrote it, whether that change
+// went through the journal or not.
+TEST_F(HistoryFullStoreTest, ARowAnotherProgramEditedKeepsItsEditAndTheStoresOwnChanges) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // the store's change before the edit
+    bool pinned_there;             // the other program also pins the row
+    std::function<void()> after;   // the store's change that meets the edit
+    bool pinned;                   // the edited row's pin then
+    bool at_top;                   // the row came to the top with a new time
+  };
+  const auto none = [] {};
+  const auto copy_five = [this] { capture(5, test::text_data("five")); };
+  const Case cases[] = {
+      {"a copy follows", none, false, copy_five, false, false},
+      {"pinned there, then a copy", none, true, copy_five, true, false},
+      {"pinned here", none, false, [this] { pin(1); }, true, false},
+      {"pinned here before the edit", [this] { pin(1); }, false, copy_five, true, false},
+      {"its old text copied again", none, false,
+       [this] {
+         EXPECT_EQ(append_item(store_, test_id(6), "2024-05-01T12:00:09.000", test::text_data("secret pw 123"), nullptr,
+                               kCapture, 100),
+                   HistoryAppendOutcome::Refreshed);
+       },
+       false, true},
+  };
+  for (const bool journal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (journal ? ", through the journal" : ""));
+      start_afresh();
+      if (journal) store_.journal_from_bytes = 0;
+      capture(1, test::text_data("secret pw 123"));
+      capture(2, test::text_data("two"));
+      ASSERT_TRUE(fold_history_journal(store_));
+      c.before();
+      std::vector<json> file = json::parse(read_file(history_path()));
+      ASSERT_EQ(file.back()["Id"], test_id(1));
+      file.back()["OriginalClipboardData"]["TextData"] = "[redacted]";
+      if (c.pinned_there) file.back()["IsPinned"] = true;
+      write_file(history_path(), write_json_pretty(json(file)));
+
+      c.after();
+      ASSERT_TRUE(fold_history_journal(store_));
+      for (const json& written : {json(test::item_values(store_.items)), json::parse(read_file(history_path()))}) {
+        const auto row = std::ranges::find(written, json(test_id(1)), [](const json& item) { return item["Id"]; });
+        ASSERT_NE(row, written.end());
+        EXPECT_EQ((*row)["OriginalClipboardData"]["TextData"], "[redacted]");
+        EXPECT_EQ((*row)["IsPinned"], c.pinned);
+        EXPECT_EQ(row == written.begin(), c.at_top);
+        EXPECT_EQ((*row)["Timestamp"], c.at_top ? "2024-05-01T12:00:09.000" : kTime);
+      }
+      EXPECT_EQ(read_file(history_path()).find("secret"), std::string::npos);
+    }
+  }
+}
+
 // The removals kept beside history.json: the latest ten thousand come back in their order; a damaged file
 // holds none and does not stop the history from opening; a link is refused by name.
 TEST(HistoryRemovalsFile, KeepsTheLatestRemovalsAndToleratesDamage) {

@@ -53,7 +53,7 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
                                                                           std::string_view bytes);
 
 // Removes the temporary files the atomic writer leaves when the process dies mid-write: ".<name>.<GUID>.tmp"
-// for history.json, its .bak, .undo and .journal, and for the asset ledgers. Returns how many were removed.
+// for history.json, its .bak, .undo, .journal, .removed and .written, and for the asset ledgers. Returns how many were removed.
 size_t sweep_history_temporary_files(const std::filesystem::path& path, const std::filesystem::path& ledger_dir);
 
 }  // namespace rararodar

@@ -12,6 +12,7 @@
 #include "store/history_files.h"
 #include "store/history_journal.h"
 #include "store/history_removals_file.h"
+#include "store/history_written_record.h"
 
 #include <future>
 #include <malloc.h>
@@ -72,6 +73,28 @@ void note_removed_by_last_write(HistoryFullStore& store) {
   backup_items.reserve(document->size());
   for (auto& element : document->get_ref<nlohmann::json::array_t&>()) backup_items.emplace_back(std::move(element));
   note_removed_items(store, backup_items, store.items);
+}
+
+// A history.json other than the store last wrote it, found at opening (an older copy put back while the program
+// was stopped): the store takes up the rows of that write again, from its record and the safety copy, as if it had
+// never stopped, so that its first write takes the file in as a merge while running does. True when it did; a file
+// without a record (none written yet, or damaged) opens as it is.
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
+  auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
+  if (!record || !store.document || record->document == *store.document) return false;
+  DocumentFingerprint written = record->document;
+  std::vector<HistoryItem> backup_items;
+  if (auto bytes = read_history_file_limited(store.backup_path(), store.data_folder()); bytes && *bytes) {
+    if (auto backup = read_history_document_lenient(**bytes)) backup_items = std::move(backup->items);
+  }
+  auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
+  store.items = std::move(rows.items);
+  store.document = std::move(written);
+  store.document_rows = HistoryRowVersions(store.items);
+  store.document_written_here = rows.complete;
+  // The cached references describe the file's bytes, not the store's.
+  store.reference_cache.erase(store.path);
+  return true;
 }
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
@@ -241,6 +264,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   // items the last write and the last delete or clear removed (kept late should the program have ended before):
   // a copy of history.json written back later must not bring them back.
   RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
+  const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -267,6 +291,14 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   RARARODAR_TRY(prepare_folder(store.ledger_dir, folder));
   // After the link checks: only the store's own folders are swept.
   sweep_history_temporary_files(store.path, store.ledger_dir);
+  if (changed_while_stopped) {
+    // Taken in now, so that what the history shows from the start is what history.json holds.
+    if (auto merged = write_document(store, store.items); !merged) {
+      store.notices.push_back(store.path.filename().string() + " was changed while the program was stopped, and " +
+                              "could not be saved again with the program's items (" + describe(merged.error()) +
+                              "); the next change tries again");
+    }
+  }
   auto findings = RARARODAR_TRY(reconcile_history_assets(store));
   store.notices.insert(store.notices.end(), findings.begin(), findings.end());
   hand_back_freed_memory();
@@ -371,6 +403,17 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ConflictDuringWrite));
 }
 
+// The record of the write about to be put in place (history_written_record.h), written before it; gives the record
+// it replaced, to be put back should the write not go on.
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> record_write(const HistoryFullStore& store,
+                                                                                           const std::string& record) {
+  const fs::path path = store.written_record_path();
+  const fs::path root = store.data_folder();
+  auto previous = RARARODAR_TRY(read_history_file_limited(path, root));
+  RARARODAR_TRY(write_store_file(path, record, root));
+  return previous;
+}
+
 // A failed placing is stage 2 of a write; a write met there has no stage, as one met before.
 uint8_t placement_stage(const HistoryFullStoreError& error) {
   return error.kind == HistoryFullStoreErrorKind::WriteFailed ? 2 : 0;
@@ -384,6 +427,7 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
+  nlohmann::json record_rows = written_record_rows(new_items, store.document_rows);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -419,8 +463,18 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }
+  auto recorded = record_write(store, written_record_bytes(new_fingerprint(), std::move(record_rows)));
+  if (!recorded) {
+    auto error = recorded.error();
+    error.backup_restored = restore_backup();
+    return std::unexpected(std::move(error));
+  }
+  auto restore_files = [&] {
+    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, root);
+    return restore_backup() && record_back;
+  };
   if (auto placed = put_document_in_place(store, *prepared, checked_stamp); !placed) {
-    return std::unexpected(restored(placed.error().kind, restore_backup(), placement_stage(placed.error())));
+    return std::unexpected(restored(placed.error().kind, restore_files(), placement_stage(placed.error())));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
@@ -527,8 +581,18 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+  auto recorded = record_write(store, rewrite.record);
+  if (!recorded) {
+    auto error = recorded.error();
+    error.backup_restored = restore_backup();
+    return std::unexpected(std::move(error));
+  }
+  auto restore_files = [&] {
+    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, root);
+    return restore_backup() && record_back;
+  };
   if (auto placed = put_document_in_place(store, *rewrite.file, checked_stamp); !placed) {
-    return std::unexpected(restored(placed.error().kind, restore_backup(), placement_stage(placed.error())));
+    return std::unexpected(restored(placed.error().kind, restore_files(), placement_stage(placed.error())));
   }
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
@@ -563,7 +627,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .item_count = store.items.size(),
                                 .from = *store.document,
                                 .journal = *store.journal,
-                                .expected_bytes = known_document_bytes(store) + (1 << 20)};
+                                .expected_bytes = known_document_bytes(store) + (1 << 20),
+                                .replaced_rows = store.document_rows};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -592,9 +657,11 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
     rewrite.rows = HistoryRowVersions(rewrite.items);
+    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();
+    rewrite.record = written_record_bytes(rewrite.written, std::move(record_rows));
     if (prepared) {
       rewrite.file.emplace(std::move(*prepared));
     } else {

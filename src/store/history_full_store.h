@@ -145,6 +145,7 @@ struct HistoryFullStore {
   std::filesystem::path undo_path() const { return path.string() + ".undo"; }
   std::filesystem::path journal_path() const { return path.string() + ".journal"; }
   std::filesystem::path removals_path() const { return path.string() + ".removed"; }
+  std::filesystem::path written_record_path() const { return path.string() + ".written"; }
   void reached(HistoryWriteStep step) const {
     if (step_observer) step_observer(step);
   }
@@ -188,6 +189,8 @@ struct HistoryJournalRewrite {
   DocumentFingerprint written;
   std::set<std::string> references;
   HistoryRowVersions rows;
+  HistoryRowVersions replaced_rows;  // of `from`
+  std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }
 };

@@ -23,7 +23,7 @@ uint8_t pin_of(const HistoryItem& item) {
 HistoryRowVersions::Row HistoryRowVersions::row_of(const HistoryItem& item) {
   // Ids are compared ignoring ASCII case, as the documents compare them.
   return Row{digest_of(ascii_lowercase(item.id().value_or(std::string_view()))),
-             digest_of(item.timestamp().value_or(std::string_view())), pin_of(item)};
+             digest_of(item.timestamp().value_or(std::string_view())), item.content_digest(), pin_of(item)};
 }
 
 HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items) {
@@ -37,6 +37,13 @@ HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items) {
 const HistoryRowVersions::Row* HistoryRowVersions::find(uint64_t id) const {
   auto found = std::ranges::lower_bound(rows_, id, {}, &Row::id);
   return found != rows_.end() && found->id == id ? &*found : nullptr;
+}
+
+bool HistoryRowVersions::holds(const HistoryItem& item) const {
+  if (!item.id()) return false;
+  const Row row = row_of(item);
+  const Row* held = find(row.id);
+  return held != nullptr && held->timestamp == row.timestamp && held->content == row.content && held->pin == row.pin;
 }
 
 HistoryItem HistoryRowVersions::merged_row(const HistoryItem& ours, const HistoryItem& theirs) const {

@@ -2,7 +2,7 @@
 
 // What a merge with a history.json another program changed compares a row against: the row as the store last
 // read or wrote it. The store never changes a row's content, only its pin and, when the same content is copied
-// again, its Timestamp; so those two are all it keeps of each row (as digests, a few bytes a row).
+// again, its Timestamp; so it keeps digests of each row's Id, Timestamp, pin and content, a few bytes a row.
 
 #include "store/history_item.h"
 
@@ -22,10 +22,14 @@ class HistoryRowVersions {
   // does not move a row's time back.
   HistoryItem merged_row(const HistoryItem& ours, const HistoryItem& theirs) const;
 
+  // The row was there as `item` is now.
+  bool holds(const HistoryItem& item) const;
+
  private:
   struct Row {
     uint64_t id = 0;
     uint64_t timestamp = 0;
+    uint64_t content = 0;
     uint8_t pin = 0;
   };
   static Row row_of(const HistoryItem& item);

@@ -140,7 +140,7 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
 TEST_F(HistoryFullStoreTest, LinksInTheDataFolderAreRefusedByName) {
   test::TempFolder other;
   write_file(other.path() / "target", "[]");
-  const fs::path links[] = {store_.images_dir, history_path(), store_.backup_path()};
+  const fs::path links[] = {store_.images_dir, history_path(), store_.backup_path(), store_.written_record_path()};
   for (const auto& link : links) {
     SCOPED_TRACE(link.filename().string());
     fs::remove_all(link);
@@ -292,6 +292,58 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
     EXPECT_EQ(store_.events[0].taken_items, 1u);
     reopen();
     EXPECT_EQ(ids(), expected);
+  }
+}
+
+// The program is stopped, and another program writes back an older copy of history.json (a restore, a sync tool
+// at login) holding a row it added (7). The start takes it in as a merge while running does: the row the store
+// deleted since stays deleted, the rows it saved since stay, row 7 is added, and the merge is told once. Without
+// the record of the store's last write (none kept yet, or damaged), the file opens as it is.
+TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheStart) {
+  struct Case {
+    const char* name;
+    bool journal;
+    std::function<void()> while_stopped;
+    std::vector<int> expected;
+  };
+  const auto record = [this] { return folder_.path() / "history.json.written"; };
+  const Case cases[] = {
+      {"rows deleted and saved since", false, [] {}, {5, 4, 7, 3, 1}},
+      {"rows deleted and saved since, those through the journal", true, [] {}, {5, 4, 7, 3, 1}},
+      {"without a record", false, [&] { fs::remove(record()); }, {7, 3, 2, 1}},
+      {"with a damaged record", false, [&] { write_file(record(), "{\"HistoryWritten\": 1"); }, {7, 3, 2, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    if (c.journal) store_.journal_from_bytes = 0;
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(fold_history_journal(store_));
+    std::vector<json> older = json::parse(read_file(history_path()));
+    older.insert(older.begin(), stored_item(test_id(7), "added elsewhere"));
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    capture(4, test::text_data("four"));
+    capture(5, test::text_data("five"));
+    EXPECT_EQ(fs::exists(store_.journal_path()), c.journal);
+
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), write_json_pretty(json(older)));
+    c.while_stopped();
+    reopen();
+    const std::vector<std::string> expected = test_ids(c.expected);
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    const bool merged = c.expected.size() == 5;
+    ASSERT_EQ(store_.events.size(), merged ? 1u : 0u);
+    if (merged) {
+      EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::ChangedFileMerged);
+      EXPECT_EQ(store_.events[0].taken_items, 1u);
+      EXPECT_EQ(store_.events[0].kept_items, 2u);
+      EXPECT_FALSE(fs::exists(store_.journal_path()));
+    }
+    reopen();
+    EXPECT_EQ(ids(), expected);
+    EXPECT_TRUE(store_.events.empty()) << "told once";
   }
 }
 

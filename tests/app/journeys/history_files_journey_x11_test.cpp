@@ -806,6 +806,8 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   stop_child(program_);
   program_ = -1;
 
+  // A history of its own, not an older copy of the one the program wrote: its record goes too.
+  fs::remove(data() / "history.json.written");
   write_history(kItems, 4'000'000, true);
   const std::string pinned = test::read_file_text(history());
   ASSERT_TRUE(test::xclip_copy("between " + home_.path().string()));

@@ -419,6 +419,25 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   return error.kind == HistoryFullStoreErrorKind::WriteFailed ? 2 : 0;
 }
 
+// The record of the write, then the document in place; should either fail, the record and the .bak
+// (`restore_backup`) are put back.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> put_recorded_document_in_place(
+    const HistoryFullStore& store, PreparedFile& file, const std::string& record,
+    const std::optional<FileStamp>& checked_stamp, const std::function<bool()>& restore_backup) {
+  auto recorded = record_write(store, record);
+  if (!recorded) {
+    auto error = recorded.error();
+    error.backup_restored = restore_backup();
+    return std::unexpected(std::move(error));
+  }
+  if (auto placed = put_document_in_place(store, file, checked_stamp); !placed) {
+    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, store.data_folder());
+    const bool backup_back = restore_backup();
+    return std::unexpected(restored(placed.error().kind, record_back && backup_back, placement_stage(placed.error())));
+  }
+  return {};
+}
+
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
@@ -463,19 +482,8 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }
-  auto recorded = record_write(store, written_record_bytes(new_fingerprint(), std::move(record_rows)));
-  if (!recorded) {
-    auto error = recorded.error();
-    error.backup_restored = restore_backup();
-    return std::unexpected(std::move(error));
-  }
-  auto restore_files = [&] {
-    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, root);
-    return restore_backup() && record_back;
-  };
-  if (auto placed = put_document_in_place(store, *prepared, checked_stamp); !placed) {
-    return std::unexpected(restored(placed.error().kind, restore_files(), placement_stage(placed.error())));
-  }
+  RARARODAR_TRY(put_recorded_document_in_place(
+      store, *prepared, written_record_bytes(new_fingerprint(), std::move(record_rows)), checked_stamp, restore_backup));
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), HistoryRowVersions(new_items));
@@ -581,19 +589,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  auto recorded = record_write(store, rewrite.record);
-  if (!recorded) {
-    auto error = recorded.error();
-    error.backup_restored = restore_backup();
-    return std::unexpected(std::move(error));
-  }
-  auto restore_files = [&] {
-    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, root);
-    return restore_backup() && record_back;
-  };
-  if (auto placed = put_document_in_place(store, *rewrite.file, checked_stamp); !placed) {
-    return std::unexpected(restored(placed.error().kind, restore_files(), placement_stage(placed.error())));
-  }
+  RARARODAR_TRY(put_recorded_document_in_place(store, *rewrite.file, rewrite.record, checked_stamp, restore_backup));
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));

@@ -347,6 +347,36 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
   }
 }
 
+// The process dies at a step of a copy's write (the data folder as it is then, opened afresh): the rows saved
+// before stay, the row deleted before stays deleted, and the copy is there once its document is in place.
+TEST_F(HistoryFullStoreTest, AWriteKilledAtAnyStepKeepsWhatWasSavedAndRemoved) {
+  const HistoryWriteStep steps[] = {HistoryWriteStep::BackupWritten, HistoryWriteStep::DocumentPrepared,
+                                    HistoryWriteStep::DocumentChecked, HistoryWriteStep::DocumentWritten};
+  for (const auto step : steps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    start_afresh();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    test::TempFolder killed;
+    store_.step_observer = [&](HistoryWriteStep reached) {
+      if (reached != step) return;
+      fs::copy(folder_.path(), killed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    capture(4, test::text_data("four"));
+    store_.step_observer = nullptr;
+
+    auto opened = open_history_full_store(killed.path() / "history.json");
+    ASSERT_TRUE(opened) << describe(opened.error());
+    std::vector<std::string> left;
+    for (const auto& item : opened->items) left.emplace_back(*item.id());
+    EXPECT_EQ(ids_of(read_file(killed.path() / "history.json")), left) << "history.json holds what opened";
+    // Before its document is in place the copy was not told saved: it may be there or not.
+    const bool copy_there = std::erase(left, test_id(4)) == 1;
+    EXPECT_TRUE(copy_there || step != HistoryWriteStep::DocumentWritten) << "the copy told saved is lost";
+    EXPECT_EQ(left, test_ids({3, 1}));
+  }
+}
+
 // Another program removes rows from history.json while the store holds it. A row the file lacks although it
 // holds a row of the store's that is newer was removed there: it goes at the next copy, is told in the merge's
 // one report, and stays gone when an older copy is written back after a restart. A row newer than all the

@@ -83,6 +83,8 @@ void note_removed_by_last_write(HistoryFullStore& store) {
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
   if (!record || !store.document || record->document == *store.document) return false;
   DocumentFingerprint written = record->document;
+  // The limit of the last change until the settings give theirs: the merge at the start is trimmed to it.
+  if (record->max_items > 0) store.max_items = record->max_items;
   std::vector<HistoryItem> backup_items;
   if (auto bytes = read_history_file_limited(store.backup_path(), store.data_folder()); bytes && *bytes) {
     if (auto backup = read_history_document_lenient(**bytes)) backup_items = std::move(backup->items);
@@ -409,9 +411,11 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
                                                                                            const std::string& record) {
   const fs::path path = store.written_record_path();
   const fs::path root = store.data_folder();
-  auto previous = RARARODAR_TRY(read_history_file_limited(path, root));
+  auto previous = read_history_file_limited(path, root);
+  // One that cannot be read is no record of this store's: nothing to put back. A link is refused.
+  if (!previous && !previous.error().link.empty()) return std::unexpected(previous.error());
   RARARODAR_TRY(write_store_file(path, record, root));
-  return previous;
+  return previous.value_or(std::nullopt);
 }
 
 // A failed placing is stage 2 of a write; a write met there has no stage, as one met before.
@@ -446,7 +450,7 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
-  nlohmann::json record_rows = written_record_rows(new_items, store.document_rows);
+  nlohmann::json record_rows = written_record_rows(new_items, store.document_rows, store.max_items);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -624,7 +628,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .from = *store.document,
                                 .journal = *store.journal,
                                 .expected_bytes = known_document_bytes(store) + (1 << 20),
-                                .replaced_rows = store.document_rows};
+                                .replaced_rows = store.document_rows,
+                                .max_items = store.max_items};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -653,7 +658,7 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
     rewrite.rows = HistoryRowVersions(rewrite.items);
-    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows);
+    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.max_items);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

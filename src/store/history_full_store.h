@@ -190,6 +190,7 @@ struct HistoryJournalRewrite {
   std::set<std::string> references;
   HistoryRowVersions rows;
   HistoryRowVersions replaced_rows;  // of `from`
+  uint64_t max_items = 0;            // the store's item limit when the items were taken
   std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }

@@ -37,7 +37,8 @@ std::optional<DocumentFingerprint> fingerprint_from(const nlohmann::json& value)
 
 }  // namespace
 
-nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& replaced) {
+nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& replaced,
+                                   uint64_t max_items) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& item : items) {
@@ -45,7 +46,7 @@ nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const 
     ids.push_back(std::string(*item.id()));
     if (!replaced.holds(item)) rows.push_back(item.written());
   }
-  return {{"Ids", std::move(ids)}, {"Rows", std::move(rows)}};
+  return {{"Ids", std::move(ids)}, {"MaxItems", max_items}, {"Rows", std::move(rows)}};
 }
 
 std::string written_record_bytes(const DocumentFingerprint& document, nlohmann::json rows) {
@@ -74,10 +75,12 @@ std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_w
   auto document = fingerprint_from(value->value("Document", nlohmann::json()));
   auto ids = value->find("Ids");
   auto rows = value->find("Rows");
-  if (!document || ids == value->end() || !ids->is_array() || rows == value->end() || !rows->is_array()) {
+  auto max_items = value->find("MaxItems");
+  if (!document || ids == value->end() || !ids->is_array() || rows == value->end() || !rows->is_array() ||
+      max_items == value->end() || !max_items->is_number_unsigned()) {
     return std::nullopt;
   }
-  HistoryWrittenRecord record{std::move(*document), {}, {}};
+  HistoryWrittenRecord record{std::move(*document), {}, {}, max_items->get<uint64_t>()};
   record.ids.reserve(ids->size());
   for (const auto& id : *ids) {
     if (!id.is_string()) return std::nullopt;

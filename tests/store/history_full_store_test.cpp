@@ -303,27 +303,32 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
   struct Case {
     const char* name;
     bool journal;
+    uint64_t max_items;
     std::function<void()> while_stopped;
     std::vector<int> expected;
+    bool merged;
   };
   const auto record = [this] { return folder_.path() / "history.json.written"; };
+  const auto none = [] {};
   const Case cases[] = {
-      {"rows deleted and saved since", false, [] {}, {5, 4, 7, 3, 1}},
-      {"rows deleted and saved since, those through the journal", true, [] {}, {5, 4, 7, 3, 1}},
-      {"without a record", false, [&] { fs::remove(record()); }, {7, 3, 2, 1}},
-      {"with a damaged record", false, [&] { write_file(record(), "{\"HistoryWritten\": 1"); }, {7, 3, 2, 1}},
+      {"rows deleted and saved since", false, 100, none, {5, 4, 7, 3, 1}, true},
+      {"rows deleted and saved since, those through the journal", true, 100, none, {5, 4, 7, 3, 1}, true},
+      // The limit of the last change: the oldest row goes, as a merge while running trims.
+      {"at the item limit", false, 4, none, {5, 4, 7, 3}, true},
+      {"without a record", false, 100, [&] { fs::remove(record()); }, {7, 3, 2, 1}, false},
+      {"with a damaged record", false, 100, [&] { write_file(record(), "{\"HistoryWritten\": 1"); }, {7, 3, 2, 1}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start_afresh();
     if (c.journal) store_.journal_from_bytes = 0;
-    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)), c.max_items);
     ASSERT_TRUE(fold_history_journal(store_));
     std::vector<json> older = json::parse(read_file(history_path()));
     older.insert(older.begin(), stored_item(test_id(7), "added elsewhere"));
     ASSERT_TRUE(delete_item(store_, test_id(2)));
-    capture(4, test::text_data("four"));
-    capture(5, test::text_data("five"));
+    capture(4, test::text_data("four"), c.max_items);
+    capture(5, test::text_data("five"), c.max_items);
     EXPECT_EQ(fs::exists(store_.journal_path()), c.journal);
 
     store_ = HistoryFullStore();  // stopped
@@ -333,9 +338,8 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
     const std::vector<std::string> expected = test_ids(c.expected);
     EXPECT_EQ(ids(), expected);
     EXPECT_EQ(ids_of(read_file(history_path())), expected);
-    const bool merged = c.expected.size() == 5;
-    ASSERT_EQ(store_.events.size(), merged ? 1u : 0u);
-    if (merged) {
+    ASSERT_EQ(store_.events.size(), c.merged ? 1u : 0u);
+    if (c.merged) {
       EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::ChangedFileMerged);
       EXPECT_EQ(store_.events[0].taken_items, 1u);
       EXPECT_EQ(store_.events[0].kept_items, 2u);

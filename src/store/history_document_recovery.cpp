@@ -210,6 +210,17 @@ std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const
   return std::unexpected(written.error());
 }
 
+bool document_left_unplaced(const fs::path& path, const DocumentFingerprint& fingerprint) {
+  const std::string name = path.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entries(path.parent_path(), error), end; !error && entries != end; entries.increment(error)) {
+    const fs::path& entry = entries->path();
+    if (!is_temporary_name_of(entry.filename().string(), {name}) || !is_regular_file_entry(entry)) continue;
+    if (auto held = history_file_holds(entry, fingerprint, path.parent_path()); held && *held) return true;
+  }
+  return false;
+}
+
 size_t sweep_history_temporary_files(const fs::path& path, const fs::path& ledger_dir) {
   const std::string name = path.filename().string();
   const std::string backup = name + ".bak";

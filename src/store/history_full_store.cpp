@@ -82,6 +82,9 @@ void note_removed_by_last_write(HistoryFullStore& store) {
 [[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
   if (!record || !store.document || record->document == *store.document) return false;
+  // Still the document that write was to replace, with the new one left beside it: the process died before
+  // putting it in place, and it was not told saved.
+  if (record->replaced == store.document && document_left_unplaced(store.path, record->document)) return false;
   DocumentFingerprint written = record->document;
   // The limit of the last change until the settings give theirs: the merge at the start is trimmed to it.
   if (record->max_items > 0) store.max_items = record->max_items;
@@ -450,7 +453,7 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
-  nlohmann::json record_rows = written_record_rows(new_items, store.document_rows, store.max_items);
+  nlohmann::json record_rows = written_record_rows(new_items, store.document, store.document_rows, store.max_items);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -658,7 +661,8 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
     rewrite.rows = HistoryRowVersions(rewrite.items);
-    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.max_items);
+    nlohmann::json record_rows =
+        written_record_rows(rewrite.items, rewrite.from, rewrite.replaced_rows, rewrite.max_items);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

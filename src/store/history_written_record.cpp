@@ -35,24 +35,32 @@ std::optional<DocumentFingerprint> fingerprint_from(const nlohmann::json& value)
   return fingerprint;
 }
 
+nlohmann::json fingerprint_json(const DocumentFingerprint& fingerprint) {
+  nlohmann::json pieces = nlohmann::json::array();
+  for (const auto& piece : fingerprint.pieces) pieces.push_back(hex_encode_lower(std::as_bytes(std::span(piece))));
+  return {{"Pieces", std::move(pieces)}, {"Size", fingerprint.size}};
+}
+
 }  // namespace
 
-nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& replaced,
-                                   uint64_t max_items) {
+nlohmann::json written_record_rows(const std::vector<HistoryItem>& items,
+                                   const std::optional<DocumentFingerprint>& replaced,
+                                   const HistoryRowVersions& replaced_rows, uint64_t max_items) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& item : items) {
     if (!item.id()) continue;
     ids.push_back(std::string(*item.id()));
-    if (!replaced.holds(item)) rows.push_back(item.written());
+    if (!replaced_rows.holds(item)) rows.push_back(item.written());
   }
-  return {{"Ids", std::move(ids)}, {"MaxItems", max_items}, {"Rows", std::move(rows)}};
+  return {{"Ids", std::move(ids)},
+          {"MaxItems", max_items},
+          {"Replaced", replaced ? fingerprint_json(*replaced) : nlohmann::json()},
+          {"Rows", std::move(rows)}};
 }
 
 std::string written_record_bytes(const DocumentFingerprint& document, nlohmann::json rows) {
-  nlohmann::json pieces = nlohmann::json::array();
-  for (const auto& piece : document.pieces) pieces.push_back(hex_encode_lower(std::as_bytes(std::span(piece))));
-  rows["Document"] = {{"Pieces", std::move(pieces)}, {"Size", document.size}};
+  rows["Document"] = fingerprint_json(document);
   rows["HistoryWritten"] = kRecordVersion;
   return write_json_compact(rows);
 }
@@ -80,7 +88,11 @@ std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_w
       max_items == value->end() || !max_items->is_number_unsigned()) {
     return std::nullopt;
   }
-  HistoryWrittenRecord record{std::move(*document), {}, {}, max_items->get<uint64_t>()};
+  HistoryWrittenRecord record{std::move(*document), {}, {}, max_items->get<uint64_t>(), std::nullopt};
+  if (const auto replaced = value->value("Replaced", nlohmann::json()); !replaced.is_null()) {
+    record.replaced = fingerprint_from(replaced);
+    if (!record.replaced) return std::nullopt;
+  }
   record.ids.reserve(ids->size());
   for (const auto& id : *ids) {
     if (!id.is_string()) return std::nullopt;

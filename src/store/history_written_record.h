@@ -4,11 +4,13 @@
 // history.json other than that (an older copy put back by a restore or a sync tool while the program was stopped)
 // takes it in as a merge while running does: nothing the store removed comes back, and no row it saved since is
 // lost. It holds the write's fingerprint, the Ids of its rows in order, and only those rows that the safety copy
-// (.bak, the document that write replaced) lacks or holds otherwise, the others being the safety copy's; and the
-// item limit the write kept to, which the merge at the start keeps to as well.
+// (.bak, the document that write replaced) lacks or holds otherwise, the others being the safety copy's; the item
+// limit the write kept to, which the merge at the start keeps to as well; and the fingerprint of the document it
+// replaced. It is written before the document is put in place: a history.json that is still the replaced one
+// tells a write that never landed (the process died), not a change made elsewhere.
 //
-// {"Document": {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, "HistoryWritten": 1,
-//  "Ids": [<Id>...], "MaxItems": n, "Rows": [<item>...]}
+// {"Document": <fingerprint>, "HistoryWritten": 1, "Ids": [<Id>...], "MaxItems": n, "Replaced": <fingerprint> or
+//  null, "Rows": [<item>...]}, a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}
 
 #include "store/history_files.h"
 #include "store/history_full_store_error.h"
@@ -31,12 +33,14 @@ struct HistoryWrittenRecord {
   std::vector<std::string> ids;
   std::vector<HistoryItem> rows;
   uint64_t max_items = 0;
+  std::optional<DocumentFingerprint> replaced;
 };
 
-// The Ids and rows of the record of `items` written over the document whose rows `replaced` describes, within
-// `max_items`, and the record's bytes once the fingerprint of the written document is known.
-nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& replaced,
-                                   uint64_t max_items);
+// The Ids and rows of the record of `items` written within `max_items` over `replaced`, the document whose rows
+// `replaced_rows` describes; and the record's bytes once the fingerprint of the written document is known.
+nlohmann::json written_record_rows(const std::vector<HistoryItem>& items,
+                                   const std::optional<DocumentFingerprint>& replaced,
+                                   const HistoryRowVersions& replaced_rows, uint64_t max_items);
 std::string written_record_bytes(const DocumentFingerprint& document, nlohmann::json rows);
 
 // None when there is no record or it is not one (damaged, cut short): the history opens as it is, and the next

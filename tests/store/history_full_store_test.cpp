@@ -351,6 +351,18 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
   }
 }
 
+// history.json is found damaged at the start: the safety copy, which lacks the last copy, is opened in its place,
+// and the record of the last write gives that copy back.
+TEST_F(HistoryFullStoreTest, ADamagedHistoryOpenedFromItsSafetyCopyKeepsTheLastCopy) {
+  capture(1, test::text_data("one"));
+  capture(2, test::text_data("two"));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), "[{\"Id\": ");
+  reopen();
+  EXPECT_EQ(ids(), test_ids({2, 1}));
+  EXPECT_EQ(ids_of(read_file(history_path())), test_ids({2, 1}));
+}
+
 // The process dies at a step of a copy's write (the data folder as it is then, opened afresh): the rows saved
 // before stay, the row deleted before stays deleted, and the copy is there once its document is in place.
 TEST_F(HistoryFullStoreTest, AWriteKilledAtAnyStepKeepsWhatWasSavedAndRemoved) {
@@ -375,6 +387,9 @@ TEST_F(HistoryFullStoreTest, AWriteKilledAtAnyStepKeepsWhatWasSavedAndRemoved) {
     for (const auto& item : opened->items) left.emplace_back(*item.id());
     EXPECT_EQ(ids_of(read_file(killed.path() / "history.json")), left) << "history.json holds what opened";
     // Before its document is in place the copy was not told saved: it may be there or not.
+    EXPECT_TRUE(std::ranges::none_of(opened->events, [](const HistoryStoreEvent& event) {
+      return event.kind == HistoryStoreEventKind::ChangedFileMerged;
+    })) << "a write that never landed is no change made elsewhere";
     const bool copy_there = std::erase(left, test_id(4)) == 1;
     EXPECT_TRUE(copy_there || step != HistoryWriteStep::DocumentWritten) << "the copy told saved is lost";
     EXPECT_EQ(left, test_ids({3, 1}));

@@ -30,13 +30,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/copyright ${RARARODAR_DOC_DIR}/changelo
 
 # The list of what this install put, with its DESTDIR, kept apart from install_manifest.txt, which every install
 # from the folder rewrites, a CPack run included (with the package's paths). CPack's own install leaves it alone.
+# Each path is absolute: a relative DESTDIR is relative to the folder the install ran in (which is this script's
+# current source folder), not to the build folder the uninstall target runs in.
 set(RARARODAR_UNINSTALL_MANIFEST ${PROJECT_BINARY_DIR}/rararodar_uninstall_manifest.txt)
 install(CODE "set(rararodar_uninstall_manifest \"${RARARODAR_UNINSTALL_MANIFEST}\")")
 install(CODE [[
   if(NOT RARARODAR_PACKAGING)
     set(rararodar_installed "")
     foreach(rararodar_file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-      string(APPEND rararodar_installed "$ENV{DESTDIR}${rararodar_file}\n")
+      get_filename_component(rararodar_file "$ENV{DESTDIR}${rararodar_file}" ABSOLUTE)
+      string(APPEND rararodar_installed "${rararodar_file}\n")
     endforeach()
     file(WRITE "${rararodar_uninstall_manifest}" "${rararodar_installed}")
   endif()

@@ -197,8 +197,8 @@ MainWindowBase {
         return takes_keys_back(item) && item.visible && item.enabled ? item : last_focused_control
     }
     // Gives the keys back to `opener` once the closing has settled (the opener may be enabled again only by
-    // the same change that closed the dialog); to the root scope when the opener is gone. A dialog opened
-    // in the meantime keeps them.
+    // the same change that closed the dialog); to the window (the compact menu open again, else the root
+    // scope) when the opener is gone. A dialog opened in the meantime keeps them.
     function return_keys_to(opener) {
         keys_returning_to = opener
         Qt.callLater(() => { // qmllint disable type
@@ -207,12 +207,10 @@ MainWindowBase {
             if (open_modal_frames.length > 0)
                 return
             const content = scene_loader.item as MainWindowContent
-            if (opener && content && opener === content.focus_scope)
-                focus_root_scope()
-            else if (opener && opener.visible && opener.enabled)
+            if (opener && content && opener !== content.focus_scope && opener.visible && opener.enabled)
                 opener.forceActiveFocus(Qt.OtherFocusReason)
             else
-                focus_root_scope()
+                give_keys_to_window()
         })
     }
     // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
@@ -248,11 +246,30 @@ MainWindowBase {
             held.close()
     }
 
-    // Every open menu: a menu yields to a page change, a hide, a hotkey and the palette.
+    // Every open menu: a menu yields to a page change, a hide and a hotkey. The palette closes the row menus
+    // only: the compact menu is just hidden under it and comes back when it closes.
     function close_menus() {
+        close_row_menus()
+        compact_menu_open = false
+    }
+    function close_row_menus() {
         close_row_context_menu()
         context_menu_open = false
+    }
+
+    // The keys once the palette or the shortcut help has closed: the compact menu's when it is open again,
+    // else the root scope's.
+    function give_keys_to_window() {
+        const content = scene_loader.item as MainWindowContent
+        if (!content || !content.focus_compact_menu())
+            focus_root_scope()
+    }
+    // Escape in the compact menu: it closes, and the keys go back to its button.
+    function close_compact_menu() {
         compact_menu_open = false
+        const content = scene_loader.item as MainWindowContent
+        if (content)
+            content.focus_compact_menu_button()
     }
     onVisibleChanged: if (!visible) close_menus()
 
@@ -356,15 +373,13 @@ MainWindowBase {
         onReacted: {
             const palette_model = root.command_palette
             if (palette_model.command_palette_visible) {
-                root.close_menus()
-                // A reopened palette keeps its search text and selection; the list is rebuilt for that
-                // text, so it follows what changed meanwhile.
-                const kept = palette_model.command_palette_selected_index
+                root.close_row_menus()
+                // A reopened palette keeps its search text; the list is rebuilt for that text, so it follows
+                // what changed meanwhile, and the rebuild selects its first row: Return at once never runs the
+                // command of the last opening again.
                 palette_model.raise_command_palette_query_changed(palette_model.command_palette_query)
-                if (kept >= 0 && kept < palette_model.command_palette_entries.count)
-                    palette_model.command_palette_selected_index = kept
             } else if (!root.shortcut_help_visible) {
-                root.focus_root_scope()
+                root.give_keys_to_window()
             }
         }
     }
@@ -415,7 +430,7 @@ MainWindowBase {
         onReacted: {
             if (!root.shortcut_help_visible && !root.shortcut_help_from_palette
                     && !root.command_palette.command_palette_visible)
-                root.focus_root_scope()
+                root.give_keys_to_window()
         }
     }
     ChangeReaction {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Rararodar.Ui
 import "controls/Icons.js" as Icons
 import "controls"
+import "window"
 
 // The main window's content: the drag bar, the navigation, the page area and the 30 conditional slots that
 // pages, overlays and dialogs fill. A slot holds an instance exactly while its condition holds.
@@ -99,6 +100,18 @@ Control {
     }
 
     readonly property Item focus_scope: root_focus_scope
+    // Gives the keys to the open compact menu's first entry; false while no compact menu is shown.
+    function focus_compact_menu() {
+        const menu = compact_navigation_slot.item as CompactNavigationBar
+        if (menu)
+            menu.focus_first_entry()
+        return menu !== null
+    }
+    function focus_compact_menu_button() {
+        const button = compact_menu_button_slot.item as AppButton
+        if (button)
+            button.take_focus()
+    }
     // Moves the keys from one end of the root scope's chain to the control next to the other end; to the
     // root scope itself when the chain holds no control.
     function ring_step(from, forward, reason) {
@@ -161,7 +174,21 @@ Control {
         height: content.main_window.height
         focus: true
         activeFocusOnTab: true
-        Keys.onPressed: (event) => content.main_window.main_window_key_pressed(event)
+        Keys.onPressed: (event) => {
+            // Held by the scope itself (after a show, a click on the page, a closed dialog), the keys have no place
+            // in the ring yet: Tab starts it at its first control, Shift+Tab at its last. Left to the focus chain,
+            // Tab would reach the ring's start first and be taken for a Shift+Tab from the first control.
+            const tab = event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab
+            if (tab && content.main_window.activeFocusItem === root_focus_scope
+                    && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                const forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+                content.ring_step(forward ? ring_start : ring_end, forward,
+                                  forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                event.accepted = true
+                return
+            }
+            content.main_window.main_window_key_pressed(event)
+        }
 
         Item {
             id: ring_start
@@ -210,6 +237,14 @@ Control {
                 }
             }
 
+            // Over the drag bar's left end, and the first stop of the Tab ring, as the navigation bar is in the
+            // full layout.
+            FileSlot {
+                id: compact_menu_button_slot
+                objectName: "slot_17_CompactMenuButton"
+                active: content.main_window.compact_navigation && !content.main_window.shortcut_help_visible
+                file: "controls/CompactMenuButton.qml"
+            }
             FileSlot {
                 objectName: "slot_3_NavigationBar"
                 active: !content.main_window.compact_navigation
@@ -325,15 +360,11 @@ Control {
         file: "history/HistoryContentTooltip.qml"
     }
     KeySlot {
+        id: compact_navigation_slot
         objectName: "slot_16_CompactNavigationBar"
         active: content.main_window.compact_navigation && content.main_window.compact_menu_open && !content.main_window.command_palette.command_palette_visible
                 && !content.main_window.shortcut_help_visible
         file: "window/CompactNavigationBar.qml"
-    }
-    KeySlot {
-        objectName: "slot_17_CompactMenuButton"
-        active: content.main_window.compact_navigation && !content.main_window.shortcut_help_visible
-        file: "controls/CompactMenuButton.qml"
     }
     FileSlot {
         objectName: "slot_11_JsonMarkdownPreviewDialog"

@@ -1,13 +1,16 @@
 // A delete, a clear and an undo on a large history (2,000 texts of 30 KB, MaxHistoryItems 2000), for each of
 // three kinds of text (prose, source code, incompressible base64; argument 0, 1, 2):
 // - BM_HistoryRemovalOnScreen: the real program (Release build; set DISPLAY to an Xvfb display with no other
-//   program of ours on it; xclip must be installed) on a prepared data folder, its history page shown. Each is
-//   timed from the key that does it (the confirmation's accept for a delete and a clear, Ctrl+Z for an undo)
-//   until the pixels of the history list on the screen show something else than before the key and than the
-//   dimmed list behind the confirmation. The delete, the clear and the undo of the clear each start from a
-//   program at rest; the undo of the delete is pressed once the list showed the delete (0.3 s without a change),
-//   while its write of history.json still runs. Printed beside the goal: the slowest of each (the median beside
-//   it as a counter), and the machine's load.
+//   program of ours on it; xclip and xdotool must be installed) on a prepared data folder, its history page shown
+//   and driven with the keys, as a user does. The list's first rows are found on the screen (moving the
+//   selection from the first row to the second shows where they are); each is timed from the key that does it
+//   (the confirmation's accept for a delete and a clear, Ctrl+Z for an undo) until the pixels of those rows
+//   show something else than before the key and than the dimmed rows behind the confirmation. The delete, the
+//   clear and the undo of the clear each start from a program at rest, the page shown afresh (hidden with
+//   Escape and shown with its hotkey, so that its search field holds the keys); the undo of the delete is
+//   pressed once the rows showed the delete (0.3 s without a change), while its write of history.json still
+//   runs. Printed beside the goal: the slowest of each (the median beside it as a counter), and the machine's
+//   load.
 // - BM_HistoryRemovalShown: the history page's handlers over the shared history, as the program wires them, in
 //   this process. Each is timed from the request until the page's list model shows its result (its rows
 //   changed), with the UI thread taking the posted steps as they come; the write of history.json it starts runs
@@ -23,7 +26,6 @@
 #include "platform/x11/x11_screen_changes.h"
 #include "prepared_history.h"
 #include "resident_program.h"
-#include "support/socket_line.h"
 #include "support/xclip_runner.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
@@ -150,58 +152,101 @@ void BM_HistoryRemovalShown(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryRemovalShown)->DenseRange(0, 2)->Iterations(4)->Unit(benchmark::kMillisecond);
 
-// The on-screen figures.
+// The on-screen figures, with what a user has: the keys, and the screen.
 
 // Hotkey key codes: Ctrl + Shift + Alt + V shows the history page of a fresh data folder.
 constexpr uint32_t kMainHotkeyKey = 'V';
 constexpr uint32_t kTabKey = 9;
 constexpr uint32_t kReturnKey = 13;
+constexpr uint32_t kEscapeKey = 27;
+constexpr uint32_t kUpKey = 38;
 constexpr uint32_t kDownKey = 40;
 constexpr uint32_t kDeleteKey = 46;
 constexpr uint32_t kUndoKey = 'Z';
 constexpr int kRounds = 3;
-// A list whose pixels stay so long has settled: its rows are laid out and drawn.
+// Pixels that stay so long have settled: the rows are laid out and drawn, a dialog has opened and taken the keys.
 constexpr auto kSettled = 300ms;
 
-struct ScreenRectangle {
-  int x = 0, y = 0, width = 0, height = 0;
-};
+using ScreenRectangle = X11ScreenChanges::WindowArea;
+using Pixels = std::vector<uint8_t>;
 
-// A named control of the running program, as its test build's control socket answers.
-struct ProgramControl {
-  ScreenRectangle rect;
-  bool visible = false;
-  bool focus = false;
-};
-
-std::optional<ProgramControl> program_control(const ResidentProgram& program, const std::string& name) {
-  const auto answer =
-      nlohmann::json::parse(test::ask_socket(program.home() / "controls", name), nullptr, false);
-  if (!answer.is_object() || answer.value("found", false) != true) return std::nullopt;
-  return ProgramControl{{answer.value("x", 0), answer.value("y", 0), answer.value("width", 0), answer.value("height", 0)},
-                        answer.value("visible", false), answer.value("focus", false)};
+// The smallest rectangle, inside `area`, that holds every pixel where `before` and `after` differ; nothing when
+// they are the same.
+std::optional<ScreenRectangle> changed_rectangle(const Pixels& before, const Pixels& after, const ScreenRectangle& area) {
+  const size_t pixels = static_cast<size_t>(area.width) * static_cast<size_t>(area.height);
+  if (before.size() != after.size() || pixels == 0 || before.size() % pixels != 0) return std::nullopt;
+  const size_t bytes_per_pixel = before.size() / pixels;
+  int left = area.width, top = area.height, right = -1, bottom = -1;
+  for (size_t at = 0; at < before.size(); at += bytes_per_pixel) {
+    if (std::equal(before.begin() + static_cast<std::ptrdiff_t>(at),
+                   before.begin() + static_cast<std::ptrdiff_t>(at + bytes_per_pixel),
+                   after.begin() + static_cast<std::ptrdiff_t>(at))) {
+      continue;
+    }
+    const int x = static_cast<int>(at / bytes_per_pixel % static_cast<size_t>(area.width));
+    const int y = static_cast<int>(at / bytes_per_pixel / static_cast<size_t>(area.width));
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+  }
+  if (right < 0) return std::nullopt;
+  return ScreenRectangle{area.x + left, area.y + top, right - left + 1, bottom - top + 1};
 }
 
-bool control_has_keys(const ResidentProgram& program, const std::string& name) {
-  return wait_until([&] {
-    const auto control = program_control(program, name);
-    return control && control->visible && control->focus;
-  }, 10s);
-}
-
+// The history page of the shown window, driven with the keys. The list is found on the screen: moving the
+// selection from the first row to the second changes only those two rows, which gives the rows' place; the
+// figures watch the first rows of the list there.
 class ScreenRemovals {
  public:
-  ScreenRemovals(ResidentProgram& program, X11DesktopTestClient& keyboard, X11ScreenChanges& screen, ScreenRectangle list)
-      : program_(program), keyboard_(keyboard), screen_(screen), list_(list) {}
+  ScreenRemovals(X11DesktopTestClient& keyboard, X11ScreenChanges& screen, uint32_t window)
+      : keyboard_(keyboard), screen_(screen), window_(window) {}
 
-  // The list's pixels once they stayed the same for kSettled; nothing when they did not within 10 s.
-  std::optional<std::vector<uint8_t>> settled_list() {
-    auto last = list_pixels();
+  // Shows the page afresh (its search field takes the keys), moves the selection to the first row and finds the
+  // rows; false when they cannot be found.
+  bool find_rows() {
+    if (!show_afresh() || !keyboard_.tap(0, kDownKey)) return false;
+    const auto window = screen_.window_area(window_);
+    const auto first = window ? settled(*window) : std::nullopt;
+    if (!first || !keyboard_.tap(0, kDownKey)) return false;
+    const auto second = settled(*window);
+    const auto two_rows = second ? changed_rectangle(*first, *second, *window) : std::nullopt;
+    if (!two_rows || !keyboard_.tap(0, kUpKey)) return false;
+    // The first six rows, within the window.
+    const int rows_height = std::min(two_rows->height * 3, window->y + window->height - two_rows->y);
+    rows_ = {two_rows->x - window->x, two_rows->y - window->y, two_rows->width, rows_height};
+    return settled_rows().has_value();
+  }
+
+  // The delete of the first row: Delete opens the confirmation on its cancel button, Tab moves to its accept.
+  double deleted() { return show_afresh() && keyboard_.tap(0, kDownKey) ? confirmed(kDeleteKey) : -1; }
+  // The clear: the button after the search field.
+  double cleared() { return show_afresh() && keyboard_.tap(0, kTabKey) ? confirmed(kReturnKey) : -1; }
+
+  double undone() {
+    const auto before = settled_rows();
+    return before ? until_rows_change(kModControl, kUndoKey, {*before}) : -1;
+  }
+
+ private:
+  // Hidden with Escape and shown with the history hotkey, as a user comes back to it: the page then starts on
+  // its search field.
+  bool show_afresh() {
+    if (!keyboard_.tap(0, kEscapeKey) || !wait_until([] { return !window_shown(); }, 10s)) return false;
+    if (!keyboard_.tap(kModControl | kModShift | kModAlt, kMainHotkeyKey)) return false;
+    if (!wait_until([&] { return shown_window() == window_; }, 10s)) return false;
+    const auto window = screen_.window_area(window_);
+    return window && settled(*window).has_value();
+  }
+
+  std::optional<Pixels> pixels(const ScreenRectangle& area) {
+    return screen_.pixels_in(area.x, area.y, area.width, area.height);
+  }
+  // The pixels of `area` once they stayed the same for kSettled; nothing when they did not within 10 s.
+  std::optional<Pixels> settled(const ScreenRectangle& area) {
+    auto last = pixels(area);
     auto same_since = Clock::now();
     const auto deadline = same_since + 10s;
     while (last && Clock::now() < deadline) {
       std::this_thread::sleep_for(20ms);
-      auto now = list_pixels();
+      auto now = pixels(area);
       if (!now) return std::nullopt;
       if (*now != *last) {
         last = std::move(now);
@@ -212,64 +257,50 @@ class ScreenRemovals {
     }
     return std::nullopt;
   }
+  std::optional<ScreenRectangle> rows_on_screen() {
+    const auto window = screen_.window_area(window_);
+    if (!window) return std::nullopt;
+    return ScreenRectangle{window->x + rows_.x, window->y + rows_.y, rows_.width, rows_.height};
+  }
+  std::optional<Pixels> settled_rows() {
+    const auto rows = rows_on_screen();
+    return rows ? settled(*rows) : std::nullopt;
+  }
 
-  // Milliseconds from pressing the key until the list shows pixels that are none of `earlier`; below zero when
-  // it did not within 10 s. The moment is the end of the first read that saw them, a read (a millisecond or
+  // Milliseconds from pressing the key until the rows show pixels that are none of `earlier`; below zero when
+  // they did not within 10 s. The moment is the end of the first read that saw them, a read (a millisecond or
   // two) late at most.
-  double until_list_changes(uint32_t modifiers, uint32_t key, const std::vector<std::vector<uint8_t>>& earlier) {
+  double until_rows_change(uint32_t modifiers, uint32_t key, const std::vector<Pixels>& earlier) {
+    const auto rows = rows_on_screen();
+    if (!rows) return -1;
     const auto pressed = Clock::now();
     if (!keyboard_.tap(modifiers, key)) return -1;
     while (Clock::now() - pressed < 10s) {
-      const auto pixels = list_pixels();
-      if (!pixels) return -1;
-      if (std::ranges::find(earlier, *pixels) == earlier.end()) return milliseconds_since(pressed);
+      const auto now = pixels(*rows);
+      if (!now) return -1;
+      if (std::ranges::find(earlier, *now) == earlier.end()) return milliseconds_since(pressed);
     }
     return -1;
   }
 
-  // Opens the confirmation with `key`, moves to its accept button and times its Return. The list's pixels are
-  // taken before the key, once what moved the keys to the opener was drawn.
+  // Opens the confirmation with `key`, moves to its accept button and times its Return. The rows' pixels are
+  // taken before the key, once what moved the keys there was drawn, and again once the confirmation dimmed them.
   double confirmed(uint32_t key) {
-    const auto before = settled_list();
-    if (!before || !keyboard_.tap(0, key) || !control_has_keys(program_, "history-confirm-cancel") ||
-        !keyboard_.tap(0, kTabKey) || !control_has_keys(program_, "history-confirm-accept")) {
-      return -1;
-    }
-    const auto dimmed = settled_list();
-    if (!dimmed) return -1;
+    const auto before = settled_rows();
+    if (!before || !keyboard_.tap(0, key)) return -1;
+    const auto dimmed = settled_rows();
+    // A key that opened nothing leaves the rows as they were.
+    if (!dimmed || *dimmed == *before || !keyboard_.tap(0, kTabKey)) return -1;
+    const auto window = screen_.window_area(window_);
+    if (!window || !settled(*window)) return -1;
     // The confirmation closing shows the list as it was before, undimmed, until the list itself changes.
-    return until_list_changes(0, kReturnKey, {*before, *dimmed});
+    return until_rows_change(0, kReturnKey, {*before, *dimmed});
   }
 
-  double deleted() {
-    // Down takes the keys from the search field to the list, whose Delete asks to delete the selected row.
-    return keyboard_.tap(0, kDownKey) ? confirmed(kDeleteKey) : -1;
-  }
-
-  double cleared() {
-    for (int step = 0; step < 10; ++step) {
-      const auto button = program_control(program_, "history-clear-request");
-      if (button && button->focus) return confirmed(kReturnKey);
-      if (!keyboard_.tap(0, kTabKey)) return -1;
-      std::this_thread::sleep_for(100ms);
-    }
-    return -1;
-  }
-
-  double undone() {
-    const auto before = settled_list();
-    return before ? until_list_changes(kModControl, kUndoKey, {*before}) : -1;
-  }
-
- private:
-  std::optional<std::vector<uint8_t>> list_pixels() {
-    return screen_.pixels_in(list_.x, list_.y, list_.width, list_.height);
-  }
-
-  ResidentProgram& program_;
   X11DesktopTestClient& keyboard_;
   X11ScreenChanges& screen_;
-  ScreenRectangle list_;
+  uint32_t window_;
+  ScreenRectangle rows_;  // inside the window
 };
 
 // The slowest figure and the median, printed beside the goal under `name`.
@@ -288,22 +319,17 @@ void BM_HistoryRemovalOnScreen(benchmark::State& state) {
     return state.SkipWithError("no X display for xclip and the keys, or a window of ours is shown");
   }
   const auto history = history_of(kItems, kItemBytes, kind.text);
-  const ResidentProgram::HomePreparation home = [&](const fs::path& folder) {
-    auto environment = history(folder);
-    environment.push_back("RARARODAR_TEST_CONTROL_SOCKET=" + (folder / "controls").string());
-    return environment;
-  };
   for (auto _ : state) {
     ResidentProgram program;
-    if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, home)) return state.SkipWithError("no start");
+    if (!program.start(program_to_measure(RARARODAR_PROGRAM), {}, history)) return state.SkipWithError("no start");
     std::this_thread::sleep_for(20s);
-    std::optional<ProgramControl> list;
+    std::optional<uint32_t> window;
     if (!keyboard->tap(kModControl | kModShift | kModAlt, kMainHotkeyKey) ||
-        !wait_until([&] { return (list = program_control(program, "history-list")) && list->visible; }, 20s) ||
-        !control_has_keys(program, "search-input")) {
-      return state.SkipWithError(("the history hotkey showed no list: " + program.messages()).c_str());
+        !wait_until([&] { return (window = shown_window()).has_value(); }, 20s)) {
+      return state.SkipWithError(("the history hotkey showed no window: " + program.messages()).c_str());
     }
-    ScreenRemovals removals(program, *keyboard, *screen, list->rect);
+    ScreenRemovals removals(*keyboard, *screen, *window);
+    if (!removals.find_rows()) return state.SkipWithError("the history list's rows were not found on the screen");
     const double load_before = machine_load();
     std::vector<double> deletes, clears, undos, undos_during_write;
     const auto quiet = [&] { return program.wait_until_quiet(500ms, 60s); };

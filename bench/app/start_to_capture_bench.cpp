@@ -1,9 +1,16 @@
-// From the program's start to its first capture with a large history (Release build; set DISPLAY to an Xvfb
-// display with no other program of ours on it; xclip must be installed). Each start is on a fresh data folder
-// whose history.json holds 2,000 texts of 30 KB that deflate as prose does (MaxHistoryItems 2000); a text is
-// copied by another program just before the program starts, and the figure is the time from the start until
-// that copy is on disk (in history.json or its journal). Printed: the median of five starts against the goal
-// for the machine's load (530 ms on a quiet machine, 806 ms at a load of 7 or more), and each start's figure.
+// From the program's start to its capture (Release build; set DISPLAY to an Xvfb display with no other program of
+// ours on it; xclip must be installed). Each start is on a fresh data folder whose history.json holds many texts
+// (MaxHistoryItems as many), as a user's may.
+// - BM_StartToCaptureBeginning: how soon the program watches the clipboard, with 2,000 texts of 30 KB (argument 0)
+//   or 10,000 of 200 B (argument 1). Another program copies a text just before the start and then a new one
+//   every 10 ms for the first 400 ms, every 50 ms until 1 s, each replacing the last; once the last is stored,
+//   the copies history.json and its journal hold tell when the watch began: a copy replaced before it is lost,
+//   the one it found and every later one are stored. The figure is the time of the first copy made after the
+//   watch began (the watch began between it and the copy before). Printed: the median of five starts against
+//   the goal (150 ms), and each start's figure.
+// - BM_StartToFirstCapture: with the 2,000 texts of 30 KB, the time from the start until the text copied just
+//   before it is on disk (in history.json or its journal). Printed: the median of five starts against the goal
+//   for the machine's load (530 ms on a quiet machine, 806 ms at a load of 7 or more), and each start's figure.
 // RARARODAR_BENCH_PROGRAM names another build of the program to measure, for a figure before and after a change.
 
 #include <benchmark/benchmark.h>
@@ -12,6 +19,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,6 +32,7 @@
 #include "machine_load.h"
 #include "prepared_history.h"
 #include "resident_program.h"
+#include "platform/x11/x11_test_peer.h"
 #include "support/xclip_runner.h"
 
 #ifndef RARARODAR_PROGRAM
@@ -37,6 +47,132 @@ using namespace std::chrono_literals;
 constexpr int kStarts = 5;
 constexpr double kGoalQuietMs = 530;
 constexpr double kGoalLoadedMs = 806;
+constexpr double kGoalWatchMs = 150;
+
+double milliseconds_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Five starts, each figure printed as it comes, then their median beside the goal for the machine's load.
+void measure_starts(benchmark::State& state, const std::function<std::optional<double>(int)>& figure_of_start,
+                    const std::string& figure_words, const std::string& name,
+                    const std::function<double(double)>& goal_at) {
+  const double load_before = machine_load();
+  std::vector<double> figures;
+  for (int start = 0; start < kStarts; ++start) {
+    const auto figure = figure_of_start(start);
+    if (!figure) return;
+    figures.push_back(*figure);
+    std::printf("  start %d: %s%.0f ms (load %.2f)\n", start + 1, figure_words.c_str(), *figure, machine_load());
+    std::fflush(stdout);
+  }
+  std::ranges::sort(figures);
+  const double median = figures[kStarts / 2];
+  const double load = (load_before + machine_load()) / 2;
+  std::printf("machine load %.2f\n", load);
+  report_against_goal(state, name, median, goal_at(load), "ms");
+  state.counters["load_1min"] = load;
+  state.SetIterationTime(median / 1000);
+}
+
+struct HistoryAtStart {
+  const char* name;
+  int items;
+  size_t bytes;
+};
+constexpr HistoryAtStart kHistoriesAtStart[] = {{"2000x30KB", 2'000, 30 * 1024}, {"10000x200B", 10'000, 200}};
+
+// When the copies after the start are made, in milliseconds after it: close together first, where the watch
+// should begin, then wider, so that a late watch is measured too. Fewer than the 64 changes the program keeps
+// for its capture while the history is read.
+std::vector<double> copy_times() {
+  std::vector<double> times;
+  for (double at = 10; at <= 400; at += 10) times.push_back(at);
+  for (double at = 450; at <= 1000; at += 50) times.push_back(at);
+  return times;
+}
+
+// Several owners in turn, so that a copy's content stays offered for a while after the next copy replaced it:
+// the program's fetch of it, asked for at once, may come after that.
+class CopyingPeers {
+ public:
+  bool start() {
+    for (auto& peer : peers_) {
+      peer = X11TestPeer::start();
+      if (!peer) return false;
+    }
+    return true;
+  }
+  bool copy(const std::string& text) {
+    auto& peer = peers_[next_++ % std::size(peers_)];
+    return peer->own_clipboard({{"UTF8_STRING", text}});
+  }
+
+ private:
+  std::unique_ptr<X11TestPeer> peers_[8];
+  size_t next_ = 0;
+};
+
+// The watch's beginning in one start, in milliseconds after it: the time of the first copy made after it began.
+std::optional<double> capture_beginning(int start, const HistoryAtStart& history, CopyingPeers& peers,
+                                        benchmark::State& state) {
+  const std::string prefix = "start " + std::to_string(start) + " copy ";
+  std::vector<std::string> texts{prefix + "0, before the start"};
+  if (!peers.copy(texts.front())) {
+    state.SkipWithError("the copying client cannot own the clipboard");
+    return std::nullopt;
+  }
+  ResidentProgram program;
+  if (!program.start(program_to_measure(RARARODAR_PROGRAM), {},
+                     history_of(history.items, history.bytes, prose_like_text))) {
+    state.SkipWithError("the program did not start");
+    return std::nullopt;
+  }
+  const auto launched = program.launched_at();
+  std::vector<double> made{0};
+  for (const double at : copy_times()) {
+    std::this_thread::sleep_until(launched + std::chrono::duration<double, std::milli>(at));
+    texts.push_back(prefix + std::to_string(texts.size()));
+    if (!peers.copy(texts.back())) {
+      state.SkipWithError("the copying client cannot own the clipboard");
+      return std::nullopt;
+    }
+    made.push_back(milliseconds_between(launched, Clock::now()));
+  }
+  const std::filesystem::path stored = program.home() / "data" / "Rararodar" / "history.json";
+  if (!wait_until_on_disk(stored, texts.back(), 60s) || !program.wait_until_quiet(500ms, 60s)) {
+    state.SkipWithError(("the last copy was not stored: " + program.messages()).c_str());
+    return std::nullopt;
+  }
+  const std::string on_disk = read_whole(std::filesystem::path(stored.string() + ".journal")) + read_whole(stored);
+  size_t last_lost = 0;  // none: the copy before the start is never lost once the watch began before the next
+  bool any_lost = false;
+  for (size_t copy = 0; copy < texts.size(); ++copy) {
+    if (on_disk.find(nlohmann::json(texts[copy]).dump()) != std::string::npos) continue;
+    last_lost = copy;
+    any_lost = true;
+  }
+  // The copy after the last lost one was what the watch found; the one after it came later.
+  const size_t first_after = any_lost ? last_lost + 2 : 1;
+  if (first_after >= made.size()) {
+    state.SkipWithError("the copies of the last second were lost: the watch did not begin in time");
+    return std::nullopt;
+  }
+  return made[first_after];
+}
+
+void BM_StartToCaptureBeginning(benchmark::State& state) {
+  const HistoryAtStart& history = kHistoriesAtStart[state.range(0)];
+  CopyingPeers peers;
+  if (!peers.start()) return state.SkipWithError("no X display for the copying client");
+  for (auto _ : state) {
+    measure_starts(
+        state, [&](int start) { return capture_beginning(start, history, peers, state); },
+        "the clipboard was watched by ", std::string("start_to_capture_beginning_") + history.name + "_ms",
+        [](double) { return kGoalWatchMs; });
+  }
+}
+BENCHMARK(BM_StartToCaptureBeginning)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::optional<double> start_to_first_capture(int start, benchmark::State& state) {
   const std::string text = "copied as the program starts " + std::to_string(start);
@@ -56,28 +192,14 @@ std::optional<double> start_to_first_capture(int start, benchmark::State& state)
     state.SkipWithError(("the copy made at the start was not stored: " + program.messages()).c_str());
     return std::nullopt;
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - launched).count();
+  return milliseconds_between(launched, Clock::now());
 }
 
 void BM_StartToFirstCapture(benchmark::State& state) {
   for (auto _ : state) {
-    const double load_before = machine_load();
-    std::vector<double> figures;
-    for (int start = 0; start < kStarts; ++start) {
-      const auto figure = start_to_first_capture(start, state);
-      if (!figure) return;
-      figures.push_back(*figure);
-      std::printf("  start %d: %.0f ms (load %.2f)\n", start + 1, *figure, machine_load());
-      std::fflush(stdout);
-    }
-    std::ranges::sort(figures);
-    const double median = figures[kStarts / 2];
-    const double load = (load_before + machine_load()) / 2;
-    std::printf("machine load %.2f\n", load);
-    report_against_goal(state, "start_to_first_capture_ms", median,
-                        goal_at_load(load, kGoalQuietMs, kGoalLoadedMs), "ms");
-    state.counters["load_1min"] = load;
-    state.SetIterationTime(median / 1000);
+    measure_starts(
+        state, [&](int start) { return start_to_first_capture(start, state); }, "", "start_to_first_capture_ms",
+        [](double load) { return goal_at_load(load, kGoalQuietMs, kGoalLoadedMs); });
   }
 }
 BENCHMARK(BM_StartToFirstCapture)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

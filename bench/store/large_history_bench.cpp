@@ -18,8 +18,8 @@
 //   written into history.json on another thread (at 0 to 285 ms into that rewrite).
 // - BM_LargeHistoryRemovalAndUndo: deleting one item, clearing the unpinned ones and undoing either through the
 //   history page's handlers. They rewrite history.json (and .undo) on the page's change thread; the figure with a
-//   goal is how long each holds the UI thread (the handler, then its outcome shown in the list), printed beside
-//   the time until the list shows the result.
+//   goal is how long each holds the UI thread (the handler, then its steps and outcome shown in the list), printed
+//   beside the time until the page's list shows the result and the time until that rewrite is done.
 #include "app/history_page/history_handlers.h"
 #include "app/history_page/history_list.h"
 #include "common/digest.h"
@@ -416,26 +416,40 @@ void BM_LargeHistoryCopyDuringRewrite(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeHistoryCopyDuringRewrite)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// How long a request holds the UI thread (the handler, then the outcome it gets back) and how long until the
-// list shows the result.
+// How long a request holds the UI thread (the handler, then the steps and the outcome it gets back), how long
+// until the page's list shows the result (its rows changed, with the UI thread taking the posted steps as they
+// come), and how long until the rewrite of history.json it started on the page's change thread is done.
 struct RequestTimes {
   double ui_ms = -1;
   double shown_ms = -1;
+  double written_ms = -1;
 };
 
 RequestTimes timed_request(HistoryPageHandlers& handlers, const std::function<void()>& request,
-                           std::string_view shown_status) {
+                           const std::function<bool()>& shown, std::string_view shown_status) {
   handlers.status.clear();
   const auto start = Clock::now();
   request();
   double ui_ms = milliseconds_since(start);
+  const auto take_posted = [&] {
+    const auto taking = Clock::now();
+    QCoreApplication::sendPostedEvents();
+    ui_ms += milliseconds_since(taking);
+  };
+  double shown_ms = -1;
+  while (milliseconds_since(start) < 30'000) {
+    take_posted();
+    if (shown()) {
+      shown_ms = milliseconds_since(start);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   handlers.context.changes->wait_until_idle();
-  const auto back = Clock::now();
-  QCoreApplication::sendPostedEvents();
-  ui_ms += milliseconds_since(back);
-  const double shown_ms = milliseconds_since(start);
-  if (handlers.status != shown_status) return {};
-  return {ui_ms, shown_ms};
+  const double written_ms = milliseconds_since(start);
+  take_posted();
+  if (shown_ms < 0 || handlers.status != shown_status) return {};
+  return {ui_ms, shown_ms, written_ms};
 }
 
 void report_request(benchmark::State& state, const char* name, const RequestTimes& slowest) {
@@ -443,8 +457,10 @@ void report_request(benchmark::State& state, const char* name, const RequestTime
   state.counters[ui] = slowest.ui_ms;
   state.counters[ui + "_goal"] = kGoalUiThreadMs;
   state.counters[std::string(name) + "_shown_ms"] = slowest.shown_ms;
-  std::printf("%s: measured %.1f ms / goal %.0f ms on the UI thread, the list shows it after %.1f ms\n", ui.c_str(),
-              slowest.ui_ms, kGoalUiThreadMs, slowest.shown_ms);
+  state.counters[std::string(name) + "_written_ms"] = slowest.written_ms;
+  std::printf("%s: measured %.1f ms / goal %.0f ms on the UI thread; the list shows it after %.1f ms, "
+              "history.json is rewritten after %.1f ms\n",
+              ui.c_str(), slowest.ui_ms, kGoalUiThreadMs, slowest.shown_ms, slowest.written_ms);
 }
 
 void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
@@ -461,19 +477,21 @@ void BM_LargeHistoryRemovalAndUndo(benchmark::State& state) {
   const auto keep_slowest = [](RequestTimes& slowest, const RequestTimes& taken) {
     slowest.ui_ms = std::max(slowest.ui_ms, taken.ui_ms);
     slowest.shown_ms = std::max(slowest.shown_ms, taken.shown_ms);
+    slowest.written_ms = std::max(slowest.written_ms, taken.written_ms);
   };
+  const auto rows_left = [&](size_t rows) { return [&handlers, rows] { return handlers.rows().size() == rows; }; };
   for (auto _ : state) {
     const bool clear = round++ % 2 == 1;
     const auto removed =
         clear ? timed_request(
                     handlers, [&] { clear_unpinned_history_requested(handlers.context, handlers.page); },
-                    "History cleared.")
+                    rows_left(0), "History cleared.")
               : timed_request(
                     handlers,
                     [&] { delete_history_item_requested(handlers.context, handlers.page, item_id(round)); },
-                    "History item deleted.");
+                    rows_left(static_cast<size_t>(kItems - 1)), "History item deleted.");
     const auto undone = timed_request(
-        handlers, [&] { undo_history_delete_requested(handlers.context, handlers.page); },
+        handlers, [&] { undo_history_delete_requested(handlers.context, handlers.page); }, rows_left(static_cast<size_t>(kItems)),
         "Last history delete or clear was undone.");
     if (removed.ui_ms < 0 || undone.ui_ms < 0) return state.SkipWithError("a removal or its undo failed");
     keep_slowest(clear ? slowest_clear : slowest_delete, removed);

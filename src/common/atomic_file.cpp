@@ -77,6 +77,11 @@ IoError system_error(const std::string& what, const fs::path& path, std::error_c
 
 std::string describe(const IoError& error) { return error.message; }
 
+bool is_out_of_space(std::error_code code) {
+  const bool of_errno = code.category() == std::generic_category() || code.category() == std::system_category();
+  return of_errno && (code.value() == ENOSPC || code.value() == EDQUOT);
+}
+
 std::expected<void, IoError> ensure_no_links(const fs::path& path, const fs::path& trusted_root) {
   fs::path entry = normalized_absolute(path);
   fs::path root = trusted_root.empty() ? fs::path() : normalized_absolute(trusted_root);

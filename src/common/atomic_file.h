@@ -18,6 +18,9 @@ struct IoError {
 
 std::string describe(const IoError& error);
 
+// A system error that says the disk (or the user's quota) had no room left for a write.
+[[nodiscard]] bool is_out_of_space(std::error_code code);
+
 // Replaces `target` so that readers see the old or the new bytes, never a mixture, and the new bytes are on
 // disk when it returns: a temporary ".<name>.<GUID>.tmp" (0600) in the same folder, fsync, rename, fsync
 // of the folder. Missing parent folders are created (0700).

@@ -14,7 +14,6 @@ inline constexpr std::string_view kReleasePrefix = "https://releases.rararodar.i
 inline const std::array<std::string, 3> kReleaseDownloadHosts = {"releases.rararodar.invalid", "assets1.rararodar.invalid",
                                                                  "assets2.rararodar.invalid"};
 inline constexpr std::string_view kInstallerPackageName = "Rararodar.Installer.deb";
-inline constexpr std::string_view kRunningVersionText = "1.0.7";
 
 inline constexpr size_t kFeedBodyLimit = 65536;
 inline constexpr size_t kPackageBodyLimit = 536870912;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/program_version.h"
 #include "net/update_address.h"
 #include "net/update_endpoints.h"
 #include "net/update_staging.h"
@@ -51,7 +52,7 @@ class UpdateService {
 };
 
 struct UpdateServiceParts {
-  std::string_view running_version = kRunningVersionText;
+  std::string_view running_version = program_version();
   std::filesystem::path temporary_folder = rararodar::temporary_folder();
   std::unique_ptr<UpdateResourceFetcher> fetcher;
   std::unique_ptr<InstallerLauncher> launcher;

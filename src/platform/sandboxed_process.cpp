@@ -26,7 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kSandboxHome = "/home/sandbox";
 constexpr std::string_view kProgramInside = "/tmp/.rararodar-program";  // in the private /tmp
 constexpr size_t kMaxOutputRead = 65536;
-constexpr uid_t kNobodyId = 65534;
 // Descriptor numbers the child hands bubblewrap.
 constexpr int kInfoFd = 3;
 constexpr int kBlockFd = 4;
@@ -55,6 +54,18 @@ void add_system_folder(std::vector<std::string>& args, const std::string& folder
   }
   args.insert(args.end(), {"--ro-bind", folder, folder});
 }
+
+}  // namespace
+
+bool SandboxRunUser::is_this_user() const { return uid == ::geteuid(); }
+
+SandboxRunUser sandbox_run_user() {
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0) return {kNobody, kNobody};
+  return {::geteuid(), ::getegid()};
+}
+
+namespace {
 
 std::vector<std::string> bubblewrap_arguments(const SandboxLaunchRequest& request, bool as_nobody) {
   std::vector<std::string> args{
@@ -240,9 +251,8 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
     return std::unexpected(SandboxError::BoundaryInvalid);
   }
 
-  // bubblewrap run by root keeps every privilege until the program starts, where nothing could confirm
-  // them gone: root's sandbox is started as nobody.
-  const bool as_nobody = ::geteuid() == 0;
+  const SandboxRunUser user = sandbox_run_user();
+  const bool as_nobody = !user.is_this_user();
   std::vector<std::string> args = bubblewrap_arguments(request, as_nobody);
   std::vector<char*> argv = c_array(args);
   std::vector<char*> envp = c_array(environment);
@@ -285,8 +295,8 @@ std::expected<SandboxedProcess, SandboxError> launch_sandboxed_process(const San
     if (as_nobody) {
       // Raw calls: they change this one thread, the only one the child has.
       if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
-          ::syscall(SYS_setresgid, kNobodyId, kNobodyId, kNobodyId) != 0 ||
-          ::syscall(SYS_setresuid, kNobodyId, kNobodyId, kNobodyId) != 0) {
+          ::syscall(SYS_setresgid, user.gid, user.gid, user.gid) != 0 ||
+          ::syscall(SYS_setresuid, user.uid, user.uid, user.uid) != 0) {
         ::_exit(127);
       }
       // A change of identity clears the death signal.

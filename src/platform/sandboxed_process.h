@@ -23,6 +23,15 @@
 
 namespace rararodar {
 
+// Who a sandboxed program runs as: this user, or nobody when this process is root (bubblewrap run by root would
+// keep every privilege until the program starts, where nothing could confirm them gone).
+struct SandboxRunUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  [[nodiscard]] bool is_this_user() const;
+};
+[[nodiscard]] SandboxRunUser sandbox_run_user();
+
 struct SandboxLimits {
   uint64_t memory_bytes = 0;   // address space; 0 leaves it unlimited
   uint64_t cpu_time_ms = 0;    // rounded up to whole seconds; 0 leaves it unlimited

@@ -63,9 +63,8 @@ struct VerifiedOwner {
   ProcessIdentity identity;
 };
 
-// One look at the endpoint file for a later start; nothing means "try again".
-std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& endpoint_path,
-                                                 const ProcessIdentity& self) {
+// The endpoint file's record, when it is a valid one in a regular file of this user's own.
+std::optional<Endpoint> read_endpoint_file(const std::filesystem::path& endpoint_path) {
   if (!path_has_no_links(endpoint_path)) return std::nullopt;
   struct stat info{};
   if (::lstat(endpoint_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
@@ -78,12 +77,41 @@ std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& en
   auto bytes = read_endpoint_bytes(fd.get());
   if (!bytes) return std::nullopt;
   auto endpoint = parse_resident_endpoint(*bytes);
-  if (!endpoint || !is_valid_resident_endpoint(*endpoint) || !endpoint_names_this_user_and_program(*endpoint, self)) {
+  if (!endpoint || !is_valid_resident_endpoint(*endpoint)) return std::nullopt;
+  return endpoint;
+}
+
+// The endpoint's owner when it is still the process that wrote it.
+std::optional<ProcessIdentity> live_owner(const Endpoint& endpoint) {
+  auto owner = read_process_identity(static_cast<pid_t>(endpoint.owner_process_id));
+  if (!owner || !endpoint_matches_identity(endpoint, *owner)) return std::nullopt;
+  return std::move(*owner);
+}
+
+// One look at the endpoint file for a later start; nothing means "try again".
+std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& endpoint_path,
+                                                 const ProcessIdentity& self) {
+  auto endpoint = read_endpoint_file(endpoint_path);
+  if (!endpoint || !endpoint_names_this_user_and_program(*endpoint, self)) return std::nullopt;
+  auto owner = live_owner(*endpoint);
+  if (!owner) return std::nullopt;
+  return VerifiedOwner{std::move(*endpoint), std::move(*owner)};
+}
+
+// A copy of this program of this user's that runs in another login session (another X session of the same user)
+// with the same data folder: it cannot be handed a show, and its files are not this start's to take over.
+std::optional<std::string> copy_in_another_session(const std::filesystem::path& endpoint_path,
+                                                   const ProcessIdentity& self) {
+  auto endpoint = read_endpoint_file(endpoint_path);
+  if (!endpoint || endpoint->owner_session_id == self.session_id ||
+      endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
+      std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self) ||
+      !live_owner(*endpoint)) {
     return std::nullopt;
   }
-  auto owner = read_process_identity(static_cast<pid_t>(endpoint->owner_process_id));
-  if (!owner || !endpoint_matches_identity(*endpoint, *owner)) return std::nullopt;
-  return VerifiedOwner{std::move(*endpoint), std::move(*owner)};
+  return "another copy of the program is running in another session of this user (login session " +
+         std::to_string(endpoint->owner_session_id) + ", process " + std::to_string(endpoint->owner_process_id) +
+         ") with the same data folder; only one copy may run: end that copy first";
 }
 
 ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
@@ -93,6 +121,7 @@ ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
   const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
   std::optional<VerifiedOwner> owner;
   while (!(owner = find_verified_owner(endpoint_path, *self))) {
+    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(1, std::move(*other));
     if (Clock::now() >= deadline) return failed(1, std::string(kUnreachedOwnerFailure));
     std::this_thread::sleep_for(kForwardRetry);
   }
@@ -122,8 +151,7 @@ std::optional<uint8_t> clear_leftover_endpoint(const std::filesystem::path& path
       std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self)) {
     return 0;
   }
-  auto owner = read_process_identity(static_cast<pid_t>(endpoint->owner_process_id));
-  if (owner && endpoint_matches_identity(*endpoint, *owner)) return 0;
+  if (live_owner(*endpoint)) return 0;
   if (!delete_on_close(std::move(*file))) return 0;
   return std::nullopt;
 }
@@ -164,6 +192,9 @@ struct ResidentClaimSteps {
     auto self = read_current_process_identity();
     if (!self) return failed(0, "this process's own identity cannot be read from /proc");
     const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
+    // A copy in another session may hold the lock of another runtime folder, but the data folder is this one.
+    // Its endpoint is one of another session, a mismatch of code 0.
+    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(0, std::move(*other));
     if (auto code = clear_leftover_endpoint(endpoint_path, *self)) {
       return failed(*code, "the endpoint file left by an earlier copy cannot be read or removed: " +
                                endpoint_path.string());

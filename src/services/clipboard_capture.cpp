@@ -197,7 +197,7 @@ void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_
 }
 
 void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSequenceReceiver& receiver,
-                                  const std::atomic<bool>& stop, CaptureQueue& queue) {
+                                  uint32_t first_sequence, const std::atomic<bool>& stop, CaptureQueue& queue) {
   auto hand_over = [&](uint32_t sequence_number) {
     auto change = observe_clipboard_change(context, sequence_number);
     if (!change) return;  // the gate refused: the number is dropped
@@ -208,15 +208,19 @@ void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSeq
     }
   };
 
-  hand_over(context.clipboard_system->sequence_number());
+  // A number not after the first was read with it (numbers wrap around).
+  const auto later = [first_sequence](uint32_t number) { return static_cast<int32_t>(number - first_sequence) > 0; };
+  hand_over(first_sequence);
   // Sleeps until a number comes or the stop wakes it; a gone listener leaves it asleep until the stop.
   while (!stop.load()) {
     auto number = receiver.receive_until_woken();
     if (!number) break;
-    hand_over(*number);
+    if (later(*number)) hand_over(*number);
   }
   // The numbers that arrived before the stop are copies made before it.
-  while (auto number = receiver.receive_for(std::chrono::milliseconds{0})) hand_over(*number);
+  while (auto number = receiver.receive_for(std::chrono::milliseconds{0})) {
+    if (later(*number)) hand_over(*number);
+  }
 }
 
 void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue) {
@@ -255,7 +259,7 @@ void ClipboardCaptureService::stop() {
 }
 
 std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
-    ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context) {
+    ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context, uint32_t first_sequence) {
   auto receiver = listener.take_sequence_receiver();
   if (!receiver) return std::unexpected(std::string("the listener's sequence receiver was already taken"));
   std::unique_ptr<ClipboardCaptureService> service(
@@ -268,9 +272,10 @@ std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipb
       run_clipboard_store_thread(*context, *queue);
     });
     raw->capture_thread_ = std::thread(
-        [context = raw->context_, queue = raw->queue_, receiver = std::move(*receiver), stop = &raw->stop_]() mutable {
+        [context = raw->context_, queue = raw->queue_, receiver = std::move(*receiver), stop = &raw->stop_,
+         first_sequence]() mutable {
           set_current_thread_name(CLIPBOARD_CAPTURE_THREAD_NAME);
-          run_clipboard_capture_thread(*context, receiver, *stop, *queue);
+          run_clipboard_capture_thread(*context, receiver, first_sequence, *stop, *queue);
         });
   } catch (const std::system_error& error) {
     service->stop();

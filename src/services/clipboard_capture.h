@@ -143,10 +143,11 @@ void run_clipboard_workflow(ClipboardCaptureContext& context, uint32_t sequence_
 
 using CaptureQueue = BoundedQueue<ObservedClipboardChange>;
 
-// The capture thread's body: the current content once, then every number received until `stop` is set and
-// the receiver woken, then the numbers already waiting.
+// The capture thread's body: the change `first_sequence` once, then every later number received until `stop`
+// is set and the receiver woken, then the later numbers already waiting. A number received that is not later
+// than `first_sequence` was read with it.
 void run_clipboard_capture_thread(ClipboardCaptureContext& context, ClipboardSequenceReceiver& receiver,
-                                  const std::atomic<bool>& stop, CaptureQueue& queue);
+                                  uint32_t first_sequence, const std::atomic<bool>& stop, CaptureQueue& queue);
 // The store thread's body: settles every observed change in order until the capture side closed the queue;
 // the changes waiting when it comes round are settled together.
 void run_clipboard_store_thread(ClipboardCaptureContext& context, CaptureQueue& queue);
@@ -165,7 +166,7 @@ class ClipboardCaptureService {
 
  private:
   friend std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
-      ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context);
+      ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context, uint32_t first_sequence);
   ClipboardCaptureService(ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context);
 
   std::optional<ClipboardListener> listener_;
@@ -177,8 +178,9 @@ class ClipboardCaptureService {
   std::thread store_thread_;
 };
 
-// Takes the listener's sequence receiver and starts both threads.
+// Takes the listener's sequence receiver and starts both threads, the capture thread at `first_sequence` (the
+// change the clipboard held when the listener started).
 [[nodiscard]] std::expected<std::unique_ptr<ClipboardCaptureService>, std::string> start_clipboard_capture(
-    ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context);
+    ClipboardListener listener, std::shared_ptr<ClipboardCaptureContext> context, uint32_t first_sequence);
 
 }  // namespace rararodar

@@ -58,20 +58,33 @@ std::expected<void, HistoryFullStoreError> move_without_replacing(const fs::path
   return {};
 }
 
+namespace {
+
+// The message and the system's reason, which a message naming only the path leaves out.
+std::string with_reason(const std::string& message, std::error_code code) {
+  if (!code) return message;
+  const std::string reason = code.message();
+  if (message.empty()) return reason;
+  if (message.ends_with(reason)) return message;
+  return message + ": " + reason;
+}
+
+}  // namespace
+
 std::string describe(const HistoryFullStoreError& error) {
   switch (error.kind) {
-    case HistoryFullStoreErrorKind::Io:
-      return "io: " + (error.message.empty() ? error.code.message() : error.message);
+    case HistoryFullStoreErrorKind::Io: return "io: " + with_reason(error.message, error.code);
     case HistoryFullStoreErrorKind::Json: return "json: " + error.message;
     case HistoryFullStoreErrorKind::Invalid: return error.message.empty() ? "invalid" : "invalid: " + error.message;
     case HistoryFullStoreErrorKind::Conflict: return "conflict";
     case HistoryFullStoreErrorKind::ConflictDuringWrite:
       return std::string("conflict during write (backup restored: ") + (error.backup_restored ? "yes" : "no") + ")";
-    case HistoryFullStoreErrorKind::WriteFailed:
-      return "write failed at stage " + std::to_string(error.stage) +
-             " (backup restored: " + (error.backup_restored ? "yes" : "no") + ")";
-    case HistoryFullStoreErrorKind::SystemCall:
-      return "system call: " + (error.message.empty() ? error.code.message() : error.message);
+    case HistoryFullStoreErrorKind::WriteFailed: {
+      std::string text = "write failed at stage " + std::to_string(error.stage) +
+                         " (backup restored: " + (error.backup_restored ? "yes" : "no") + ")";
+      return error.code ? text + ": " + with_reason(error.message, error.code) : text;
+    }
+    case HistoryFullStoreErrorKind::SystemCall: return "system call: " + with_reason(error.message, error.code);
     case HistoryFullStoreErrorKind::ItemNotKept: return "item not kept";
   }
   return "unknown";

@@ -14,9 +14,12 @@
 #include "store/history_removals_file.h"
 #include "store/history_written_record.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <future>
 #include <malloc.h>
 #include <set>
+#include <unistd.h>
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -28,6 +31,20 @@ HistoryFullStoreError restored(HistoryFullStoreErrorKind kind, bool backup_resto
   error.backup_restored = backup_restored;
   error.stage = stage;
   return error;
+}
+
+// A write step that failed after the safety copy, with the system's reason it failed for.
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, std::error_code code, std::string message) {
+  auto error = restored(HistoryFullStoreErrorKind::WriteFailed, backup_restored, stage);
+  error.code = code;
+  error.message = std::move(message);
+  return error;
+}
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, const IoError& failure) {
+  return write_failed(backup_restored, stage, failure.code, failure.message);
+}
+HistoryFullStoreError write_failed(bool backup_restored, uint8_t stage, const HistoryFullStoreError& failure) {
+  return write_failed(backup_restored, stage, failure.code, failure.message);
 }
 
 // The Id used for exact comparison; items without a string Id share one key.
@@ -393,7 +410,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
                                                                                const std::optional<FileStamp>& checked_stamp) {
   store.reached(HistoryWriteStep::DocumentChecked);
   auto replaced = exchange_prepared_file_into_place(file);
-  if (!replaced) return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::WriteFailed));
+  if (!replaced) return std::unexpected(write_failed(false, 2, replaced.error()));
   // Nothing was replaced, or the file system cannot exchange names (and a rename was made).
   if (!*replaced) return {};
   const fs::path& old = **replaced;
@@ -402,7 +419,8 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
     return {};
   }
   if (::rename(old.c_str(), store.path.c_str()) != 0) {
-    return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::WriteFailed));
+    return std::unexpected(write_failed(false, 2, std::error_code(errno, std::generic_category()),
+                                          "rename " + store.path.string()));
   }
   (void)sync_folder(store.data_folder());
   return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ConflictDuringWrite));
@@ -421,11 +439,6 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   return previous.value_or(std::nullopt);
 }
 
-// A failed placing is stage 2 of a write; a write met there has no stage, as one met before.
-uint8_t placement_stage(const HistoryFullStoreError& error) {
-  return error.kind == HistoryFullStoreErrorKind::WriteFailed ? 2 : 0;
-}
-
 // The record of the write, then the document in place; should either fail, the record and the .bak
 // (`restore_backup`) are put back.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> put_recorded_document_in_place(
@@ -440,7 +453,10 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   if (auto placed = put_document_in_place(store, file, checked_stamp); !placed) {
     const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, store.data_folder());
     const bool backup_back = restore_backup();
-    return std::unexpected(restored(placed.error().kind, record_back && backup_back, placement_stage(placed.error())));
+    if (placed.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, record_back && backup_back));
+    }
+    return std::unexpected(write_failed(record_back && backup_back, 2, placed.error()));
   }
   return {};
 }
@@ -479,10 +495,10 @@ uint8_t placement_stage(const HistoryFullStoreError& error) {
   // Taken before the check: a write after it, even one of the same bytes, shows in the stamp.
   const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   auto prepared = prepare_file_atomically(store.path, bytes, root);
-  if (!prepared) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 2));
+  if (!prepared) return std::unexpected(write_failed(restore_backup(), 2, prepared.error()));
   store.reached(HistoryWriteStep::DocumentPrepared);
   // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
   // caller before the write goes again, so that only a write in the instant before the rename can be replaced.
@@ -594,7 +610,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   }
   const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 1));
+  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   RARARODAR_TRY(put_recorded_document_in_place(store, *rewrite.file, rewrite.record, checked_stamp, restore_backup));
   if (replaced.swapped) drop_old_backup(*replaced.swapped);

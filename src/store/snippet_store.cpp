@@ -42,7 +42,9 @@ SnippetStoreError error(SnippetStoreErrorCode code, std::string detail = {}) {
 SnippetStoreError write_error(const IoError& failure) {
   // The writer's own refusals carry no system error; those are its failure codes.
   if (!failure.code) return error(SnippetStoreErrorCode::ReplaceFailed, failure.message);
-  return error(SnippetStoreErrorCode::IoFailed, describe(failure));
+  auto failed = error(SnippetStoreErrorCode::IoFailed, describe(failure));
+  failed.system_error = failure.code;
+  return failed;
 }
 
 const char* read_failure_text(ReadFileError failure) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace rararodar {
 
@@ -36,6 +37,7 @@ struct SnippetStoreError {
   std::string detail;               // read reason, system error or writer failure text
   bool primary_restored = false;    // RollbackIncomplete only
   bool backup_restored = false;     // RollbackIncomplete only
+  std::error_code system_error{};   // IoFailed: the system's error, when a system call failed
 };
 
 // "snippet_store_read_failed" and the other code texts.

@@ -167,12 +167,32 @@ constexpr CountPattern kCountPatterns[] = {
     {" active definition approval(s).", "有効な定義別承認: "},
 };
 
+constexpr std::string_view kNoDiskSpaceJapanese = "ディスクの空き容量がありません。";
+
+// "<status> <reason>" gives the two translated.
+std::optional<std::string> with_reason(std::string_view english) {
+  if (!english.ends_with(kNoDiskSpaceStatus)) return std::nullopt;
+  std::string_view head = english.substr(0, english.size() - kNoDiskSpaceStatus.size());
+  if (!head.ends_with(' ')) return std::nullopt;
+  head.remove_suffix(1);
+  const auto japanese = look_up_table(head);
+  if (!japanese) return std::nullopt;
+  return std::string(*japanese) + std::string(kNoDiskSpaceJapanese);
+}
+
 }  // namespace
 
 std::string_view status_text_table() { return kStatusTextTable; }
 
+std::string write_failure_status(std::string_view failure, bool out_of_space) {
+  std::string text(failure);
+  if (out_of_space) text.append(" ").append(kNoDiskSpaceStatus);
+  return text;
+}
+
 std::string localize_status_text(std::string_view english) {
   if (auto japanese = look_up_table(english)) return std::string(*japanese);
+  if (auto japanese = with_reason(english)) return std::move(*japanese);
   for (const CountPattern& pattern : kCountPatterns) {
     if (auto digits = count_before(english, pattern.english_suffix)) {
       return std::string(pattern.japanese_prefix) + std::string(*digits) + "件";

@@ -40,7 +40,7 @@ QWindow* other_window_holding_keys(const QQuickWindow& main_window) {
 
 QWindow* window_holding_keys(QQuickWindow& main_window, MainWindow& facade) {
   if (QWindow* other = other_window_holding_keys(main_window)) return other;
-  return facade.get_surface_holds_keys() ? &main_window : nullptr;
+  return facade.get_surface_other_than_palette_holds_keys() ? &main_window : nullptr;
 }
 
 void close_main_window_menus(QQuickWindow& main_window) { QMetaObject::invokeMethod(&main_window, "close_menus"); }

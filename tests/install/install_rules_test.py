@@ -16,6 +16,14 @@ import xml.etree.ElementTree as ElementTree
 
 build = pathlib.Path(sys.argv.pop(1)).resolve()
 
+
+def project_version():
+    """The one declaration of the version: the CMake project's."""
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith("CMAKE_PROJECT_VERSION:"):
+            return line.split("=", 1)[1]
+    raise AssertionError("the build has no project version")
+
 # Every file the install puts under the prefix, relative to it.
 installed_files = [
     "bin/rararodar",
@@ -100,6 +108,7 @@ class Install(unittest.TestCase):
     def test_the_man_page_covers_start_arguments_files_signals_and_exit_status(self):
         page = gzip.decompress((self.prefix / "share/man/man1/rararodar.1.gz").read_bytes()).decode()
         self.assertTrue(page.startswith(".TH RARARODAR 1"))
+        self.assertIn(f'"Rararodar {project_version()}"', page.splitlines()[0])
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "FILES", "SIGNALS", "EXIT STATUS"):
             self.assertIn(f"\n.SH {section}\n", page)
 
@@ -122,6 +131,9 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Package"), "rararodar")
         self.assertEqual(self.field("Architecture"), "amd64")
         self.assertEqual(self.package.name, f"rararodar_{self.field('Version')}_amd64.deb")
+        # The version the settings page shows and the update check compares (the program's tests hold it to 1.0.7).
+        self.assertEqual(self.field("Version"), project_version())
+        self.assertEqual(project_version(), "1.0.7")
         summary, *body = self.field("Description").splitlines()
         self.assertEqual(summary, "resident clipboard utility for the X11 desktop")
         self.assertTrue(body and not any(";" in line for line in body), body)
@@ -169,6 +181,50 @@ class Removal(unittest.TestCase):
             self.assertTrue((prefix / "share" / "doc").is_dir(), "a shared folder was removed")
             self.assertEqual([p for p in staged if not p.exists()], [], "the package's staged files were removed")
             self.assertEqual(len(list(out.glob("rararodar_*_amd64.deb"))), 1)
+
+    # A relative DESTDIR is relative to where the install ran; the list named the paths as given, which the
+    # uninstall target (run in the build folder) found nowhere: it removed nothing, said nothing and deleted its list.
+    def test_uninstall_after_an_install_with_a_relative_destdir_removes_its_files(self):
+        with tempfile.TemporaryDirectory(prefix="rararodar-relative-") as folder:
+            subprocess.run(["cmake", "--install", str(build), "--prefix", "/usr/local"], cwd=folder, check=True,
+                           capture_output=True, env=dict(os.environ, DESTDIR="inst-rel"))
+            prefix = pathlib.Path(folder) / "inst-rel" / "usr" / "local"
+            self.assertTrue((prefix / "bin" / "rararodar").exists())
+            run("cmake", "--build", str(build), "--target", "uninstall")
+            self.assertEqual([str(p) for p in prefix.rglob("*") if "rararodar" in p.name], [])
+            self.assertFalse(manifest.exists())
+
+    def test_uninstall_removes_nothing_and_keeps_a_list_it_cannot_remove_by(self):
+        with tempfile.TemporaryDirectory(prefix="rararodar-refused-") as folder:
+            root = pathlib.Path(folder) / "root"
+
+            def install():
+                run("cmake", "--install", str(build), "--prefix", "/usr/local", env=dict(os.environ, DESTDIR=str(root)))
+
+            def relative_list():
+                install()
+                manifest.write_text("inst-rel/usr/local/bin/rararodar\n")
+
+            def files_gone():
+                install()
+                shutil.rmtree(root / "usr")
+
+            cases = {"not an absolute path": relative_list, "none of the 10 files": files_gone}
+            for reason, make in cases.items():
+                with self.subTest(reason):
+                    make()
+                    listed = manifest.read_text()
+                    done = subprocess.run(["cmake", "--build", str(build), "--target", "uninstall"],
+                                          capture_output=True, text=True)
+                    self.assertNotEqual(done.returncode, 0, done.stdout)
+                    self.assertIn(reason, " ".join((done.stdout + done.stderr).split()))
+                    self.assertEqual(manifest.read_text(), listed, "the list was kept as it was")
+                    if reason == "not an absolute path":
+                        self.assertTrue((root / "usr/local/bin/rararodar").exists(), "something was removed")
+            manifest.unlink()
+
+
+manifest = build / "rararodar_uninstall_manifest.txt"
 
 
 if __name__ == "__main__":

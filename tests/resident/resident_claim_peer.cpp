@@ -3,6 +3,9 @@
 //     exit 0 owned (after release, when it gave 255) or forwarded, 2 failed; with "serve" an owner
 //     answers the first show command and shuts down once
 //     the file <log>.stop exists
+//   claim-in-new-session <resident folder> <runtime folder> <log>
+//     as "claim ... serve", from a login session of its own (as a start in another X session of the user);
+//     exit 5 when no session could be made (that takes root's audit control)
 //   identity <log>   writes this process's endpoint record, then waits to be killed
 
 #include "resident/single_instance.h"
@@ -12,6 +15,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace rararodar;
 using namespace std::chrono_literals;
@@ -40,6 +45,7 @@ int claim(const ResidentClaimPlaces& places, const std::string& log, bool serve)
     while (std::chrono::steady_clock::now() < give_up) {
       auto command = receiver.try_receive();
       if (!command) {
+        if (std::filesystem::exists(log + ".stop")) break;  // no start came to show it
         std::this_thread::sleep_for(5ms);
         continue;
       }
@@ -63,6 +69,14 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "claim" && (argc == 5 || argc == 6)) {
     return claim({argv[2], argv[3]}, argv[4], argc == 6 && std::string(argv[5]) == "serve");
+  }
+  if (mode == "claim-in-new-session" && argc == 5) {
+    // Setting the login user starts a new login session for this process.
+    std::ofstream login_user("/proc/self/loginuid");
+    login_user << ::getuid();
+    login_user.close();
+    if (!login_user) return 5;
+    return claim({argv[2], argv[3]}, argv[4], true);
   }
   if (mode == "identity" && argc == 3) {
     auto self = read_current_process_identity();

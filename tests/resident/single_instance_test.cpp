@@ -133,6 +133,44 @@ TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) 
   std::ofstream(log("first.log.stop")).put('\n');
 }
 
+// A copy running in another X session of the user, on the same data folder: a start in this session says so at
+// once, whether the two sessions share the runtime folder (and its lock) or each has its own, and leaves that
+// copy's endpoint alone.
+TEST_F(SingleInstanceTest, AStartBesideACopyInAnotherSessionSaysThatCopyRuns) {
+  Child first({kPeer, "claim-in-new-session", resident(), runtime(), log("first.log")});
+  std::optional<int> ended;
+  while (read_file(log("first.log")).empty() && !(ended = first.wait_within(10ms))) {
+  }
+  if (ended == 5) {
+    GTEST_SKIP() << "no login session of its own can be made here (setting the login user takes audit control)";
+  }
+  ASSERT_EQ(read_file(log("first.log")), "owned\n");
+  const std::string record = read_file(endpoint_file());
+  const fs::path own_runtime = temp_.path() / "run-of-this-session";
+  fs::create_directories(own_runtime);
+  ::chmod(own_runtime.c_str(), 0700);
+  // The shared lock is held, so the start looks for the owner (code 1); its own is free, so it reads the endpoint
+  // file as a leftover (code 0).
+  for (const auto& [places_runtime, code] : {std::pair{runtime(), "1"}, std::pair{own_runtime, "0"}}) {
+    SCOPED_TRACE(places_runtime);
+    fs::remove(log("second.log"));
+    const auto started = std::chrono::steady_clock::now();
+    Child second({kPeer, "claim", resident(), places_runtime, log("second.log")});
+    EXPECT_EQ(second.wait(), 2);
+    const std::string said = read_file(log("second.log"));
+    EXPECT_TRUE(said.starts_with(std::string("failed ") + code +
+                                 ": another copy of the program is running in another session of this user (login "
+                                 "session "))
+        << said;
+    EXPECT_NE(said.find(", process "), std::string::npos) << said;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "it did not wait for a copy it cannot reach";
+    EXPECT_EQ(read_file(endpoint_file()), record);
+  }
+  std::ofstream(log("first.log.stop")).put('\n');
+  EXPECT_EQ(first.wait(), 0);
+  EXPECT_EQ(read_file(log("first.log")), "owned\nreleased\n");
+}
+
 TEST_F(SingleInstanceTest, LeftoverEndpointIsReplacedOnlyWhenItsOwnerIsGone) {
   struct Case {
     const char* name;

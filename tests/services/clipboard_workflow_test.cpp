@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "clipboard/clipboard_listener.h"
 #include "clipboard/system_clipboard_port.h"
@@ -95,6 +96,25 @@ class ClipboardWorkflowTest : public ::testing::Test {
     return completions_.back();
   }
   size_t listed_entries() { return context_.history_entries->lock()->size(); }
+  // The listener reports `numbers` and is stopped; then the capture thread, already told to stop, runs from
+  // `first_sequence` with a store thread behind a queue of `queue_items`. Call inside ASSERT_NO_FATAL_FAILURE.
+  void capture_after_stop(uint32_t first_sequence, const std::vector<uint32_t>& numbers, size_t queue_items) {
+    ReportingSource source;
+    auto listener = start_clipboard_listener(source);
+    ASSERT_TRUE(listener.has_value());
+    auto receiver = listener->take_sequence_receiver();
+    ASSERT_TRUE(receiver.has_value());
+    for (const uint32_t number : numbers) source.report(number);
+    // The listener thread hands the numbers on before it handles the stop posted after them.
+    ASSERT_TRUE(stop_clipboard_listener(*listener, std::chrono::seconds(20)).thread_joined);
+    const std::atomic<bool> stop{true};
+    CaptureQueue queue(queue_items, size_t{1} << 20);
+    std::thread store([&] { run_clipboard_store_thread(context_, queue); });
+    run_clipboard_capture_thread(context_, *receiver, first_sequence, stop, queue);
+    queue.close_senders();
+    store.join();
+    drop_clipboard_listener(*listener);
+  }
   void await_screen_capture(uint32_t sequence, uint64_t deadline_ms) {
     auto pending = context_.pending_screen_capture->lock();
     pending->deadline_ms = deadline_ms;
@@ -254,28 +274,28 @@ TEST_F(ClipboardWorkflowTest, ChangeReportedAfterTheShutdownBeganIsStoredAndItsC
 // and hands them over, though the store thread is behind (a queue of one).
 TEST_F(ClipboardWorkflowTest, StoppedCaptureThreadTakesTheNumbersAlreadyReceived) {
   use_history_service();
-  ReportingSource source;
-  auto listener = start_clipboard_listener(source);
-  ASSERT_TRUE(listener.has_value());
-  auto receiver = listener->take_sequence_receiver();
-  ASSERT_TRUE(receiver.has_value());
-  source.report(copy_text_elsewhere("first"));
-  source.report(copy_text_elsewhere("second"));
-  // The listener thread hands both numbers on before it handles the stop posted after them.
-  ASSERT_TRUE(stop_clipboard_listener(*listener, std::chrono::seconds(20)).thread_joined);
-  const std::atomic<bool> stop{true};
-  CaptureQueue queue(1, size_t{1} << 20);
+  const uint32_t at_start = system_->sequence_number();
+  const std::vector<uint32_t> reported{copy_text_elsewhere("first"), copy_text_elsewhere("second")};
+  ASSERT_NO_FATAL_FAILURE(capture_after_stop(at_start, reported, 1));
 
-  std::thread store([&] { run_clipboard_store_thread(context_, queue); });
-  run_clipboard_capture_thread(context_, *receiver, stop, queue);
-  queue.close_senders();
-  store.join();
-  drop_clipboard_listener(*listener);
-
-  // The current content once, then both numbers received.
+  // The content at the start once, then both numbers received.
   ASSERT_EQ(completions_.size(), 3u);
   EXPECT_EQ(completions_[0].status, ClipboardCaptureStatus::Saved);
   EXPECT_EQ(list_history_entries_locked(*history_)->front().description(), "second");
+}
+
+// The clipboard can change between the moment the watch takes its first number and the moment its listener
+// registers: the listener then reports a number the first read already covers, which is not read again.
+TEST_F(ClipboardWorkflowTest, ANumberReportedThatIsNotAfterTheFirstChangeIsNotReadAgain) {
+  use_history_service();
+  const uint32_t older = copy_text_elsewhere("replaced before the watch");
+  const uint32_t first = copy_text_elsewhere("held as the watch began");
+  ASSERT_NO_FATAL_FAILURE(capture_after_stop(first, {older, first}, 4));
+
+  EXPECT_EQ(completions_.size(), 1u);
+  const auto stored = list_history_entries_locked(*history_);
+  ASSERT_EQ(stored->size(), 1u);
+  EXPECT_EQ(stored->front().description(), "held as the watch began");
 }
 
 // A copy the clipboard was told of but had not reported when the capture stops, as with an exit signal just
@@ -291,11 +311,11 @@ TEST_F(ClipboardWorkflowTest, StoppingCaptureStoresTheCopyTheClipboardHadNotRepo
     std::optional<uint32_t> unread;
   };
   LateSource source;
-  copy_text_elsewhere("before");
+  const uint32_t at_start = copy_text_elsewhere("before");
   auto listener = start_clipboard_listener(source);
   ASSERT_TRUE(listener.has_value());
   auto context = std::make_shared<ClipboardCaptureContext>(context_);
-  auto capture = start_clipboard_capture(std::move(*listener), context);
+  auto capture = start_clipboard_capture(std::move(*listener), context, at_start);
   ASSERT_TRUE(capture.has_value()) << capture.error();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (listed_entries() == 0 && std::chrono::steady_clock::now() < deadline) {

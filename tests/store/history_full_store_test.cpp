@@ -6,6 +6,7 @@
 #include "store/history_trimming.h"
 #include "store/shared_history.h"
 #include "store_test_support.h"
+#include "support/small_disk.h"
 
 #include "common/json.h"
 
@@ -1313,6 +1314,49 @@ TEST_F(HistoryFullStoreTest, SharedHandle) {
   EXPECT_EQ(list_history_entries_locked(*shared).error().kind, HistoryFullStoreErrorKind::Invalid);
   EXPECT_EQ(load_history_original_data_locked(*shared, test_id(3)).error().kind, HistoryFullStoreErrorKind::Invalid);
   EXPECT_EQ(undo_history_locked(*shared).error().kind, HistoryFullStoreErrorKind::Invalid);
+}
+
+// A write the full disk refused says so: the error tells the system's reason beside the file it names, and is
+// known as a want of space (a copied image's asset, a delete, a clear).
+TEST(HistoryFullStoreOnAFullDisk, RefusedWritesNameTheReason) {
+  test::SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  auto opened = open_history_full_store(disk.path() / "history.json");
+  ASSERT_TRUE(opened) << describe(opened.error());
+  HistoryFullStore store = std::move(*opened);
+  for (int id = 1; id <= 3; ++id) {
+    ASSERT_TRUE(append_item(store, test_id(id), kTime, test::text_data("item " + std::to_string(id)), nullptr,
+                            kCapture, 100));
+  }
+  ASSERT_TRUE(disk.fill());
+
+  const auto image = append_item(store, test_id(4), kTime, test::image_data(64, 64, 9), nullptr, kCapture, 100);
+  const auto deleted = delete_item(store, test_id(1));
+  const auto cleared = clear_unpinned(store);
+  ASSERT_FALSE(image);
+  ASSERT_FALSE(deleted);
+  ASSERT_FALSE(cleared);
+  for (const auto* refused : {&image.error(), &deleted.error(), &cleared.error()}) {
+    SCOPED_TRACE(describe(*refused));
+    EXPECT_TRUE(is_out_of_space(refused->code));
+    EXPECT_TRUE(describe(*refused).ends_with(": No space left on device"));
+  }
+  EXPECT_NE(describe(image.error()).find(disk.path().string()), std::string::npos) << "names the file too";
+  EXPECT_EQ(list_entries(store)->size(), 3u);
+}
+
+TEST(HistoryFullStoreError, TheReasonIsToldOnceBesideTheMessage) {
+  const auto no_space = std::make_error_code(std::errc::no_space_on_device);
+  EXPECT_EQ(describe(HistoryFullStoreError::io(no_space, "/data/history.json")),
+            "io: /data/history.json: No space left on device");
+  EXPECT_EQ(describe(HistoryFullStoreError::io(no_space, "write /data/x.tmp: No space left on device")),
+            "io: write /data/x.tmp: No space left on device");
+  EXPECT_EQ(describe(HistoryFullStoreError::io(no_space)), "io: No space left on device");
+  EXPECT_EQ(describe(HistoryFullStoreError::system_call(std::error_code(EACCES, std::system_category()), "rename")),
+            "system call: rename: Permission denied");
+  EXPECT_FALSE(is_out_of_space(std::error_code(EACCES, std::system_category())));
+  EXPECT_TRUE(is_out_of_space(std::error_code(EDQUOT, std::system_category())));
+  EXPECT_TRUE(is_out_of_space(no_space));
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST(MainWindowReactions, ABurstOfStatusTextsShowsOneNotification) {
   EXPECT_EQ(notification_changes.count(), 0);
 }
 
-TEST(MainWindowReactions, AReopenedPaletteKeepsItsSearchTextListAndSelection) {
+TEST(MainWindowReactions, AReopenedPaletteKeepsItsSearchTextAndSelectsTheFirstRowOfItsRebuiltList) {
   OffscreenMainWindow main;
   std::vector<std::string> queries;
   // Stands in for the logic: every rebuild offers three entries and selects the first.
@@ -185,17 +185,10 @@ TEST(MainWindowReactions, AReopenedPaletteKeepsItsSearchTextListAndSelection) {
   main.facade().command_palette().set_command_palette_visible(true);
   settle();
   EXPECT_EQ(main.root_property("command_palette_query").toString(), QStringLiteral("js"));
-  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 2);
+  // Return at once runs the first row, never the command of the last opening again.
+  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 0);
   EXPECT_EQ(main.facade().command_palette().get_command_palette_entries().size(), 3u);
   EXPECT_EQ(queries, (std::vector<std::string>{"[]", "[js]"}));
-
-  // A selection the rebuilt list no longer has falls back to what the rebuild chose.
-  main.facade().command_palette().set_command_palette_selected_index(7);
-  main.facade().command_palette().set_command_palette_visible(false);
-  settle();
-  main.facade().command_palette().set_command_palette_visible(true);
-  settle();
-  EXPECT_EQ(main.facade().command_palette().get_command_palette_selected_index(), 0);
 }
 
 TEST(MainWindowReactions, ClosingOverlaysGivesTheRootItsFocusBack) {

@@ -228,15 +228,16 @@ TEST(CompactNavigation, MenuButtonOpensAndClosesThePanel) {
   window.click("compact-menu-button");
   EXPECT_FALSE(window.exists("compact_navigation_bar"));
 
-  // The panel is a menu: it yields to the palette and stays closed after it.
+  // The palette hides the panel; it comes back when the palette closes, its first entry holding the keys.
   window.click("compact-menu-button");
   window.set("command_palette_visible", true);
   settle();
   EXPECT_FALSE(window.exists("compact_navigation_bar"));
   window.set("command_palette_visible", false);
   settle();
-  EXPECT_FALSE(window.exists("compact_navigation_bar"));
-  EXPECT_FALSE(window.root("compact_menu_open").toBool());
+  ASSERT_TRUE(window.exists("compact_navigation_bar"));
+  EXPECT_TRUE(window.item("history-button")->property("focused").toBool());
+  window.click("compact-menu-button");
 
   // A dialog disables the button, not the entries of a panel that is open (the inline preview is one of
   // those dialogs and, unlike the others, does not cover the panel).
@@ -249,6 +250,47 @@ TEST(CompactNavigation, MenuButtonOpensAndClosesThePanel) {
   window.click("snippets-button");
   EXPECT_EQ(window.main.facade().get_current_page(), "snippets");
   EXPECT_FALSE(window.root("compact_menu_open").toBool());
+}
+
+// The button is a stop of the Tab ring; the open panel holds the keys until Escape gives them back to it.
+TEST(CompactNavigation, ThePanelHoldsTheKeysAndEscapeGivesThemBackToTheButton) {
+  Window window(700, 760);
+  const auto focused = [&](const char* name) { return window.item(name)->property("focused").toBool(); };
+  // The first Tab from the root scope starts the ring at its first stop.
+  window.key(Qt::Key_Tab);
+  ASSERT_TRUE(focused("compact-menu-button"));
+  window.key(Qt::Key_Return);
+  ASSERT_TRUE(window.exists("compact_navigation_bar"));
+  EXPECT_TRUE(focused("history-button"));
+  struct Step {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* lands_on;
+  };
+  const std::vector<Step> steps = {
+      {Qt::Key_Down, {}, "home-button"},       {Qt::Key_Tab, {}, "snippets-button"},
+      {Qt::Key_Down, {}, "theme-button"},      {Qt::Key_Tab, {}, "settings-button"},
+      {Qt::Key_Tab, {}, "history-button"},     {Qt::Key_Up, {}, "settings-button"},
+      {Qt::Key_Backtab, {}, "theme-button"},   {Qt::Key_Tab, Qt::ShiftModifier, "snippets-button"},
+  };
+  for (const Step& step : steps) {
+    window.key(step.key, step.modifiers);
+    EXPECT_TRUE(focused(step.lands_on)) << step.lands_on;
+  }
+  // A page key reaches nothing behind the panel.
+  window.key(Qt::Key_1);
+  EXPECT_EQ(window.log.calls, Calls{});
+  window.key(Qt::Key_Escape);
+  EXPECT_FALSE(window.exists("compact_navigation_bar"));
+  EXPECT_TRUE(window.main.window().isVisible()) << "the menu's Escape also hid the window";
+  EXPECT_TRUE(focused("compact-menu-button"));
+  window.key(Qt::Key_Space);
+  ASSERT_TRUE(window.exists("compact_navigation_bar"));
+  window.key(Qt::Key_Down);
+  window.key(Qt::Key_Down);
+  window.key(Qt::Key_Space);
+  EXPECT_EQ(window.main.facade().get_current_page(), "snippets");
+  EXPECT_FALSE(window.exists("compact_navigation_bar"));
 }
 
 TEST(CompactNavigation, EntriesCloseThePanelAndAct) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "offscreen_window.h"
+#include "ui/keys_holder.h"
 
 namespace rararodar {
 namespace {
@@ -112,9 +113,34 @@ TEST(CommandPaletteOverlay, KeysMoveAndWrapTheSelectionAndReturnRunsOnlyEnabledR
   EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible()) << "closed whatever the handler did";
 
   w.open_palette();
-  EXPECT_EQ(w.selected(), 2) << "reopening keeps the selection";
+  EXPECT_EQ(w.selected(), 0) << "every opening starts on the first row";
   w.key(Qt::Key_Escape);
   EXPECT_FALSE(w.main.facade().command_palette().get_command_palette_visible());
+}
+
+// A hotkey asks who holds the keys: the palette alone yields to it (it holds no work a hotkey could lose);
+// a dialog or the help, also over or beside the palette, keeps them and only has the window raised.
+TEST(CommandPaletteOverlay, ThePaletteAloneLetsAHotkeyThroughOtherSurfacesHoldTheKeys) {
+  const struct {
+    const char* name;
+    bool palette;
+    const char* other;  // a window property that opens another surface, or none
+    bool held;
+  } cases[] = {
+      {"nothing open", false, nullptr, false},
+      {"the palette", true, nullptr, false},
+      {"the help", false, "shortcut_help_visible", true},
+      {"the licence dialog", false, "license_dialog_visible", true},
+      {"the palette under the licence dialog", true, "license_dialog_visible", true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    OverlayWindow w;
+    if (test.palette) w.open_palette();
+    if (test.other != nullptr) w.main.set_root_property(test.other, true);
+    test::settle_windows();
+    EXPECT_EQ(window_holding_keys(w.main.window(), w.main.facade()), test.held ? &w.main.window() : nullptr);
+  }
 }
 
 TEST(CommandPaletteOverlay, EditsRequeryAndTheHintFollowsTheRows) {
@@ -331,8 +357,9 @@ void check_goldens(bool dark) {
     OverlayWindow w(dark ? SystemColorScheme::dark : SystemColorScheme::light);
     w.main.facade().command_palette().set_command_palette_entries(sample_entries());
     w.main.facade().command_palette().set_command_palette_status_text("Use Up/Down, Home/End, Enter, or Escape.");
-    w.main.facade().command_palette().set_command_palette_selected_index(2);
     w.open_palette();
+    w.main.facade().command_palette().set_command_palette_selected_index(2);
+    test::settle_windows();
     test::compare_with_golden(w.main.window().grabWindow(), QStringLiteral("command_palette_%1").arg(suffix));
   }
   {

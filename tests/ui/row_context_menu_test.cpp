@@ -139,14 +139,19 @@ TEST(RowContextMenu, KeysGoToTheMenuAndAClickOutsideClosesIt) {
 }
 
 // A menu yields to whatever leaves it behind: a stale menu over another page would act on a row the user
-// cannot see.
+// cannot see. The compact menu is only hidden under the palette, and comes back after it.
 TEST(RowContextMenu, MenusCloseWhenTheirPageIsLeftTheWindowHidesOrThePaletteOpens) {
-  const std::vector<std::pair<const char*, std::function<void(OffscreenMainWindow&)>>> leaving = {
-      {"page change", [](OffscreenMainWindow& main) { main.facade().set_current_page("snippets"); }},
-      {"hide", [](OffscreenMainWindow& main) { main.window().hide(); }},
-      {"palette", [](OffscreenMainWindow& main) { main.facade().command_palette().set_command_palette_visible(true); }},
+  const struct {
+    const char* name;
+    std::function<void(OffscreenMainWindow&)> leave;
+    bool compact_menu_kept;
+  } leaving[] = {
+      {"page change", [](OffscreenMainWindow& main) { main.facade().set_current_page("snippets"); }, false},
+      {"hide", [](OffscreenMainWindow& main) { main.window().hide(); }, false},
+      {"palette", [](OffscreenMainWindow& main) { main.facade().command_palette().set_command_palette_visible(true); },
+       true},
   };
-  for (const auto& [name, leave] : leaving) {
+  for (const auto& [name, leave, compact_menu_kept] : leaving) {
     SCOPED_TRACE(name);
     MenuWindow menu;
     menu.main.facade().set_current_page("history");
@@ -157,7 +162,7 @@ TEST(RowContextMenu, MenusCloseWhenTheirPageIsLeftTheWindowHidesOrThePaletteOpen
     leave(menu.main);
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.popups().empty(); }, 15000));
     EXPECT_FALSE(menu.root("context_menu_open").toBool());
-    EXPECT_FALSE(menu.root("compact_menu_open").toBool());
+    EXPECT_EQ(menu.root("compact_menu_open").toBool(), compact_menu_kept);
   }
 }
 

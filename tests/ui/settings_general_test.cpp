@@ -415,37 +415,39 @@ TEST(SettingsGeneralCard, AModalDialogLocksEveryControlButTheHelpToggles) {
   EXPECT_TRUE(page.item("settings-widget-help-toggle")->isEnabled());
 }
 
-TEST(AboutPage, TheLicenceViewExistsExactlyWhileItIsRequested) {
+TEST(AboutPage, TheNoticesAreTheDialogsAloneAndShownRendered) {
   test::OffscreenMainWindow main;
   MainWindow& window = main.facade();
   window.set_version_text("1.4.0");
   window.set_current_page("about");
   settle();
   EXPECT_EQ(main.item("about-version")->property("text").toString(), QStringLiteral("1.4.0"));
-  EXPECT_EQ(main.item("about-license-text"), nullptr);
-  window.set_license_text("Notice text");
-  window.set_license_dialog_visible(true);
-  settle();
-  EXPECT_NE(main.item("about-license-text"), nullptr);
-  window.set_license_dialog_visible(false);
-  settle();
-  EXPECT_EQ(main.item("about-license-text"), nullptr);
 
-  // The notices are the program's own Markdown: shown rendered, with no table pipes or heading marks.
+  // The notices are the program's own Markdown: shown rendered, with no table pipes or heading marks, once,
+  // in the dialog; the page behind draws no second copy.
   window.set_license_text("# Libraries\n\n| Library | Licence |\n|---|---|\n| Qt | LGPL-3.0 |\n");
   window.set_license_dialog_visible(true);
   settle();
-  for (const char* name : {"about-license-body", "license-text"}) {
-    QQuickItem* body = main.item(name);
-    ASSERT_NE(body, nullptr) << name;
-    QString shown;
-    ASSERT_TRUE(QMetaObject::invokeMethod(body, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
-                                          Q_ARG(int, body->property("length").toInt())));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Libraries"))) << name;
-    EXPECT_TRUE(shown.contains(QStringLiteral("LGPL-3.0"))) << name;
-    EXPECT_FALSE(shown.contains(QLatin1Char('|'))) << name << ": " << shown.toStdString();
-    EXPECT_FALSE(shown.contains(QLatin1Char('#'))) << name << ": " << shown.toStdString();
+  QQuickItem* body = main.item("license-text");
+  ASSERT_NE(body, nullptr);
+  QString shown;
+  ASSERT_TRUE(QMetaObject::invokeMethod(body, "getText", Q_RETURN_ARG(QString, shown), Q_ARG(int, 0),
+                                        Q_ARG(int, body->property("length").toInt())));
+  EXPECT_TRUE(shown.contains(QStringLiteral("Libraries")));
+  EXPECT_TRUE(shown.contains(QStringLiteral("LGPL-3.0")));
+  EXPECT_FALSE(shown.contains(QLatin1Char('|'))) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QLatin1Char('#'))) << shown.toStdString();
+  int copies = 0;
+  for (QQuickItem* item : main.window().findChildren<QQuickItem*>()) {
+    QString text;
+    if (item->inherits("QQuickTextEdit") &&
+        QMetaObject::invokeMethod(item, "getText", Q_RETURN_ARG(QString, text), Q_ARG(int, 0),
+                                  Q_ARG(int, item->property("length").toInt())) &&
+        text.contains(QStringLiteral("LGPL-3.0"))) {
+      ++copies;
+    }
   }
+  EXPECT_EQ(copies, 1);
   window.set_license_dialog_visible(false);
   settle();
 

@@ -28,6 +28,19 @@ AiSetupWizardWindowBase {
     font.family: content_font_family
 
     function ai_setup_focus_cancel_requested() { cancel_button.take_focus() }
+    function focus_new_step() {
+        const held = activeFocusItem
+        const step = page_slot.item as Item
+        if (!step || (held && held !== page_slot && held !== key_scope && held !== contentItem))
+            return
+        const first = step.nextItemInFocusChain(true)
+        for (let at = first; at; at = at.parent) {
+            if (at === step) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
 
     // The title bar's close button cancels; the cancel path hides the window, which is never destroyed here.
     onClosing: close => {
@@ -93,6 +106,7 @@ AiSetupWizardWindowBase {
                     spacing: 15
 
                     Loader {
+                        id: page_slot
                         objectName: "ai_setup_page_slot"
                         Layout.topMargin: 8
                         Layout.leftMargin: 8
@@ -102,6 +116,9 @@ AiSetupWizardWindowBase {
                         sourceComponent: wizard_window.ai_setup_step === 0 ? type_step
                                        : wizard_window.ai_setup_step === 1 ? ollama_step
                                        : wizard_window.ai_setup_step === 2 ? cloud_step : null
+                        // The button that turned the page went with the page it was on: the new page's first
+                        // control takes the keys, not the unnamed scope they fell back to.
+                        onLoaded: Qt.callLater(wizard_window.focus_new_step) // qmllint disable type
                     }
                     Loader {
                         objectName: "ai_setup_state_slot"

@@ -15,6 +15,8 @@ TextArea {
     selectedTextColor: palette_record.palette_accent_foreground
     background: TextFieldBox { control: area }
     TextEditMenu { field: area }
+    // The role alone reports every text as editable to assistive technology, a read-only one included.
+    Accessible.editable: !readOnly
     Keys.onPressed: (event) => {
         if (!tab_moves_focus || (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab))
             return

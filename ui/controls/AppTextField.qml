@@ -14,4 +14,6 @@ TextField {
     selectedTextColor: palette_record.palette_accent_foreground
     background: TextFieldBox { control: field }
     TextEditMenu { field: field }
+    // The role alone reports every text as editable to assistive technology, a read-only one included.
+    Accessible.editable: !readOnly
 }

@@ -22,6 +22,9 @@ FocusScope {
     width: parent ? parent.width : 0
     height: layout.implicitHeight
     Accessible.ignored: true
+    // A recording ended by its key (stored, refused, or Escape) gives the keys back to the record button,
+    // which shows its ring; the catcher has no name and is not drawn.
+    onRecordingChanged: if (!recording && key_catcher.activeFocus) record.take_focus()
 
     // Holds the keyboard focus while the field records; a click on the record button puts it here, so
     // Space and Return reach the capture instead of pressing the button again.

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import "../controls"
 import ".."
 
-// The about page: the program's name and version, the way to the licence notices, and the notices
-// themselves while they are requested.
+// The about page: the program's name and version and the way to the licence notices. The notices are the
+// licence dialog's alone: a copy drawn on the page behind it would be a second one for a screen reader.
 Item {
     id: about
     objectName: "about_page"
@@ -42,32 +41,4 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "about_license_view_slot"
-        x: 0
-        y: heading.y + heading.height + 12
-        width: parent.width
-        height: Math.max(parent.height - y, 0)
-        active: about.main_window.license_dialog_visible
-        sourceComponent: ScrollView {
-            objectName: "about-license-text"
-            // The text wraps, so it never scrolls sideways; a horizontal bar, unseen, would still take the clicks
-            // on the strip along the view's lower edge.
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-            // The vertical bar is there only while the content runs past the view: unseen, it would take the clicks
-            // on the strip along the right edge.
-            ScrollBar.vertical.visible: ScrollBar.vertical.size < 1
-            AppTextArea {
-                objectName: "about-license-body"
-                readOnly: true
-                wrapMode: TextEdit.Wrap
-                // The program's own notices, written as Markdown: shown rendered.
-                textFormat: TextEdit.MarkdownText
-                text: about.main_window.license_text
-                color: about.foreground
-                background: null
-                Accessible.name: "ライセンス情報"
-            }
-        }
-    }
 }

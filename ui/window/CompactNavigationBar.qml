@@ -5,7 +5,9 @@ import "../controls"
 import ".."
 
 // The compact layout's drop-down navigation panel. Every entry closes the panel first; the entries
-// stay enabled while a dialog is open (only the menu button is disabled then).
+// stay enabled while a dialog is open (only the menu button is disabled then). While it is open it holds
+// the keys: its first entry takes them, Up, Down, Tab and Shift+Tab go round its entries, Escape closes it
+// and gives them back to the menu button, and the page behind gets none ("?" still opens the help).
 Rectangle {
     id: panel
     required property MainWindow main_window
@@ -30,7 +32,33 @@ Rectangle {
         colorize_icon: true
         primary: page !== "" && panel.main_window.current_page === page
         accessible_label: primary ? plain_label + ", selected" : plain_label
+        takes_tab: true
+        onTab_pressed: backward => panel.move_focus(backward)
     }
+
+    readonly property list<AppButton> entries: [history_entry, home_entry, snippets_entry, theme_entry, settings_entry]
+    function focus_first_entry() {
+        history_entry.take_focus()
+    }
+    function move_focus(backward) {
+        let at = 0
+        for (let index = 0; index < entries.length; ++index) {
+            if (entries[index].focused)
+                at = backward ? index - 1 : index + 1
+        }
+        entries[(at + entries.length) % entries.length].take_focus()
+    }
+
+    Keys.onPressed: event => {
+        const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
+        if (key.text === KeyLayer.up || key.text === KeyLayer.down)
+            panel.move_focus(key.text === KeyLayer.up)
+        else if (key.text === KeyLayer.escape)
+            panel.main_window.close_compact_menu()
+        // The help is the window's: its slot hands the key on.
+        event.accepted = key.text !== "?"
+    }
+    Component.onCompleted: focus_first_entry()
 
     Column {
         x: 8
@@ -39,6 +67,7 @@ Rectangle {
         spacing: 6
 
         Entry {
+            id: history_entry
             objectName: "history-button"
             text: "履歴"
             icon: Icons.history
@@ -52,6 +81,7 @@ Rectangle {
             }
         }
         Entry {
+            id: home_entry
             objectName: "home-button"
             text: "変換"
             icon: Icons.home
@@ -64,6 +94,7 @@ Rectangle {
             }
         }
         Entry {
+            id: snippets_entry
             objectName: "snippets-button"
             text: "定型文"
             icon: Icons.snippets
@@ -84,6 +115,7 @@ Rectangle {
         }
         Entry {
             readonly property string next: NavigationRules.next_theme(panel.main_window.theme_mode)
+            id: theme_entry
             objectName: "theme-button"
             // Names the theme a click switches to.
             text: next === "Light" ? "ライト" : "ダーク"
@@ -96,6 +128,7 @@ Rectangle {
             }
         }
         Entry {
+            id: settings_entry
             objectName: "settings-button"
             text: "設定"
             icon: Icons.settings

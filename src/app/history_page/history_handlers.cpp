@@ -3,9 +3,11 @@
 #include "app/history_page/history_list.h"
 #include "clipboard/clipboard_text_access.h"
 #include "common/ascii.h"
+#include "common/atomic_file.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
+#include "transform/status_text_localization.h"
 
 #include <QCursor>
 #include <QPointer>
@@ -71,9 +73,22 @@ struct HistorySources {
   std::function<void(std::vector<HistoryEntry> taken)> took;
 };
 
+// How a list change ended: whether it changed anything, and whether it failed for want of disk space.
+struct ListChangeOutcome {
+  bool changed = false;
+  bool out_of_space = false;
+};
+
+using StoreChangeResult = std::expected<HistoryChangeResult, HistoryFullStoreError>;
+
+ListChangeOutcome outcome_of(const StoreChangeResult& result) {
+  if (!result) return {false, is_out_of_space(result.error().code)};
+  return {result->changed, false};
+}
+
 // A list change on the change thread, which also brings the entries to what the history then holds and posts
-// the steps; false when the change failed or changed nothing.
-using ListChange = std::move_only_function<bool(const HistorySources&)>;
+// the steps; not changed when the change failed or changed nothing.
+using ListChange = std::move_only_function<ListChangeOutcome(const HistorySources&)>;
 
 // Runs `change` on the history's change thread, after the changes asked before it; the list takes its steps as
 // they come, and the UI thread then shows `success` or, when the change failed, `failure`. The token is held
@@ -94,14 +109,15 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
   }
   context.changes->push([&context, queue, page, token = std::move(token), change = std::move(change),
                          sources = std::move(sources), success, failure, number]() mutable {
-    const bool changed = change(sources);
+    const ListChangeOutcome outcome = change(sources);
     token.release();
-    (void)post_to_ui_thread([&context, queue, page, changed, success, failure, number] {
+    (void)post_to_ui_thread([&context, queue, page, outcome, success, failure, number] {
       // The context goes with its queue: a change done as the queue ended finds neither.
       if (queue.expired()) return;
-      if (!changed && number) context.undo_forecast.failed(*number);
+      if (!outcome.changed && number) context.undo_forecast.failed(*number);
       if (!page.alive()) return;
-      show_status(context, changed ? success : failure);
+      show_status(context,
+                  outcome.changed ? std::string(success) : write_failure_status(failure, outcome.out_of_space));
     });
   });
 }
@@ -122,31 +138,31 @@ std::vector<HistoryEntry> removed_entries(std::span<const HistoryEntry> listed, 
 // held, so no copy's step comes between the two, and the step after it puts right what the write did otherwise
 // (it failed, or took in another program's change).
 template <class Predict, class Change>
-bool change_store(const HistorySources& sources, Predict&& predict, Change&& change) {
+ListChangeOutcome change_store(const HistorySources& sources, Predict&& predict, Change&& change) {
   auto& history = sources.service->history();
   auto listed = sources.entries->lock();
   if (auto step = predict(history, std::as_const(*listed))) {
     if (sources.took) sources.took(removed_entries(*listed, *step));
     publish_history_change(*listed, std::move(*step), sources.post);
   }
-  const bool changed = change(history);
+  const ListChangeOutcome outcome = outcome_of(change(history));
   (void)follow_history_store(history, *listed, sources.post);
-  return changed;
+  return outcome;
 }
 
 // A change through the plain document of the fallback road, which is small: its step is taken after it.
 template <class Change>
-bool change_document(const HistorySources& sources, Change&& change) {
-  if (!sources.workflow) return false;
+ListChangeOutcome change_document(const HistorySources& sources, Change&& change) {
+  if (!sources.workflow) return {};
   auto workflow = sources.workflow->lock();
-  if (!workflow->legacy_history) return false;
+  if (!workflow->legacy_history) return {};
   const bool changed = change(*workflow->legacy_history);
   auto listed = sources.entries->lock();
   (void)follow_history_document(*workflow->legacy_history, *listed, sources.post);
-  return changed;
+  return {changed, false};
 }
 
-using StoreChange = std::expected<HistoryChangeResult, HistoryFullStoreError> (*)(SharedHistory&, std::string_view);
+using StoreChange = StoreChangeResult (*)(SharedHistory&, std::string_view);
 using DocumentChange = bool (*)(HistoryStore&, std::string_view);
 using StepPrediction = std::optional<HistoryChangeSet> (*)(std::span<const HistoryEntry> listed, std::string_view id);
 
@@ -165,17 +181,14 @@ std::optional<HistoryChangeSet> predicted_removal(std::span<const HistoryEntry> 
 // A pin's step is the item written again: cheap to take once the write is done.
 std::optional<HistoryChangeSet> no_prediction(std::span<const HistoryEntry>, std::string_view) { return std::nullopt; }
 
-// Delete and pin, through the service's store or through the plain document: false when the change failed or no
-// item has the id (the user asked for an item that is not there).
-bool change_item(const HistorySources& sources, std::string_view id, StoreChange store_change,
-                 DocumentChange document_change, StepPrediction prediction) {
+// Delete and pin, through the service's store or through the plain document: not changed when the change failed
+// or no item has the id (the user asked for an item that is not there).
+ListChangeOutcome change_item(const HistorySources& sources, std::string_view id, StoreChange store_change,
+                              DocumentChange document_change, StepPrediction prediction) {
   if (sources.service) {
     return change_store(
         sources, [&](SharedHistory&, std::span<const HistoryEntry> listed) { return prediction(listed, id); },
-        [&](SharedHistory& history) {
-          auto changed = store_change(history, id);
-          return changed && changed->changed;
-        });
+        [&](SharedHistory& history) { return store_change(history, id); });
   }
   return change_document(sources, [&](HistoryStore& document) { return document_change(document, id); });
 }
@@ -193,14 +206,11 @@ void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::stri
       success, failure, context.undo_forecast.asked());
 }
 
-bool undo_store(SharedHistory& history) {
-  auto undone = undo_history_locked(history);
-  return undone && undone->changed;
-}
+[[nodiscard]] StoreChangeResult undo_store(SharedHistory& history) { return undo_history_locked(history); }
 
 // An undo whose rows the list already shows: the entries take the store's step as it stands once the changes
 // asked before have run, and the list only what tells the two apart. Then the store's undo, as any change.
-bool undo_shown_removal(const HistorySources& sources, std::span<const HistoryEntry> shown) {
+ListChangeOutcome undo_shown_removal(const HistorySources& sources, std::span<const HistoryEntry> shown) {
   auto& history = sources.service->history();
   auto listed = sources.entries->lock();
   auto restored = undo_change_set_locked(history);
@@ -209,13 +219,13 @@ bool undo_shown_removal(const HistorySources& sources, std::span<const HistoryEn
   HistoryChangeSet correction = forecast_correction(*listed, shown, taken);
   apply_history_change_set(*listed, taken);
   if (!correction.empty() && sources.post) sources.post(std::move(correction));
-  const bool changed = undo_store(history);
+  const ListChangeOutcome outcome = outcome_of(undo_store(history));
   (void)follow_history_store(history, *listed, sources.post);
-  return changed;
+  return outcome;
 }
 
-bool undo_last_removal(const HistorySources& sources) {
-  if (!sources.service) return false;
+ListChangeOutcome undo_last_removal(const HistorySources& sources) {
+  if (!sources.service) return {};
   return change_store(
       sources,
       [](SharedHistory& history, std::span<const HistoryEntry>) -> std::optional<HistoryChangeSet> {
@@ -226,7 +236,7 @@ bool undo_last_removal(const HistorySources& sources) {
       &undo_store);
 }
 
-bool clear_unpinned_items(const HistorySources& sources) {
+ListChangeOutcome clear_unpinned_items(const HistorySources& sources) {
   // Clearing a list that holds only pinned items is still a clear.
   if (sources.service) {
     return change_store(
@@ -234,7 +244,11 @@ bool clear_unpinned_items(const HistorySources& sources) {
         [](SharedHistory&, std::span<const HistoryEntry> listed) {
           return std::optional<HistoryChangeSet>(unpinned_removal_change_set(listed));
         },
-        [](SharedHistory& history) { return clear_unpinned_history_locked(history).has_value(); });
+        [](SharedHistory& history) -> StoreChangeResult {
+          auto cleared = clear_unpinned_history_locked(history);
+          if (cleared) cleared->changed = true;
+          return cleared;
+        });
   }
   return change_document(sources,
                          [](HistoryStore& document) { return clear_unpinned_history(document).has_value(); });

@@ -3,6 +3,9 @@
 #include "app/snippets_page/snippet_form_validation.h"
 #include "app/snippets_page/snippet_list.h"
 #include "common/ascii.h"
+#include "common/atomic_file.h"
+#include "common/try.h"
+#include "transform/status_text_localization.h"
 
 #include <QThread>
 
@@ -111,6 +114,7 @@ void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, 
   }
   const auto identity = context.new_identity ? context.new_identity() : std::nullopt;
   std::optional<std::vector<SnippetItem>> items;
+  bool out_of_space = false;
   if (identity) {
     auto held = context.store->lock();
     if (held->has_value()) {
@@ -119,15 +123,17 @@ void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, 
       if (!form.id.empty()) {
         auto updated = update_snippet(store, form.id, form.title, form.group, form.memo, content, identity->timestamp);
         stored = updated && *updated == SnippetUpdateResult::Updated;
+        if (!updated) out_of_space = is_out_of_space(updated.error().system_error);
       } else {
-        stored = add_snippet(store, form.title, form.group, form.memo, content, identity->id, identity->timestamp)
-                     .has_value();
+        auto added = add_snippet(store, form.title, form.group, form.memo, content, identity->id, identity->timestamp);
+        stored = added.has_value();
+        if (!added) out_of_space = is_out_of_space(added.error().system_error);
       }
       if (stored) items = reload(store);
     }
   }
   if (!items) {
-    context.window.show_status(kNotSaved);
+    context.window.show_status(write_failure_status(kNotSaved, out_of_space));
     return;
   }
   if (!form.id.empty()) {
@@ -145,19 +151,24 @@ void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, 
   context.window.show_status(kSaved);
 }
 
-// A store change followed by the rebuilt list; `change` is true when it took effect.
+// A store change followed by the rebuilt list; `change` gives true when it took effect, or the store's error.
 template <typename Change>
 void change_store(SnippetHandlerContext& context, SnippetsPage& page, Change change, std::string_view done,
                   std::string_view failed) {
   auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<std::vector<SnippetItem>> items;
+  bool out_of_space = false;
   {
     auto held = context.store->lock();
-    if (held->has_value() && change(**held)) items = reload(**held);
+    if (held->has_value()) {
+      const std::expected<bool, SnippetStoreError> changed = change(**held);
+      if (changed && *changed) items = reload(**held);
+      if (!changed) out_of_space = is_out_of_space(changed.error().system_error);
+    }
   }
   if (!items) {
-    context.window.show_status(failed);
+    context.window.show_status(write_failure_status(failed, out_of_space));
     return;
   }
   show_new_snippets(context, page, std::move(*items));
@@ -165,16 +176,16 @@ void change_store(SnippetHandlerContext& context, SnippetsPage& page, Change cha
 }
 
 void delete_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id) {
-  change_store(context, page, [id](SnippetStore& store) {
-    auto deleted = delete_snippet(store, id);
-    return deleted && *deleted == SnippetDeleteResult::Deleted;
+  change_store(context, page, [id](SnippetStore& store) -> std::expected<bool, SnippetStoreError> {
+    const auto deleted = RARARODAR_TRY(delete_snippet(store, id));
+    return deleted == SnippetDeleteResult::Deleted;
   }, kDeleted, kNotDeleted);
 }
 
 void undo_snippet_delete_requested(SnippetHandlerContext& context, SnippetsPage& page) {
-  change_store(context, page, [](SnippetStore& store) {
-    auto undone = undo_last_snippet_change(store);
-    return undone && *undone == SnippetUndoResult::Undone;
+  change_store(context, page, [](SnippetStore& store) -> std::expected<bool, SnippetStoreError> {
+    const auto undone = RARARODAR_TRY(undo_last_snippet_change(store));
+    return undone == SnippetUndoResult::Undone;
   }, kUndone, kNotUndone);
 }
 

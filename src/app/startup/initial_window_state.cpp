@@ -3,6 +3,7 @@
 #include "ai/provider_endpoint.h"
 #include "app/ai_settings/runtime_capabilities_text.h"
 #include "app/settings_form/general_settings_form.h"
+#include "common/program_version.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
@@ -82,7 +83,7 @@ InitialWindowState compute_initial_window_state(const AppSettings& s, const Init
                                                     : "The installer update could not be verified or started.";
   st.font_family_input = s.ui_font_family;
   st.test_owned_root_active = in.test_owned_root;
-  st.version_text = std::string(kProgramVersion);
+  st.version_text = std::string(program_version());
   return st;
 }
 

@@ -53,7 +53,6 @@ struct InitialWindowState {
   friend bool operator==(const InitialWindowState&, const InitialWindowState&) = default;
 };
 
-inline constexpr std::string_view kProgramVersion = "1.0.7";
 inline constexpr std::string_view kNoSettingsFileText = "設定ファイルを利用できません";
 
 InitialWindowState compute_initial_window_state(const AppSettings& settings, const InitialStateInputs& inputs,

@@ -206,8 +206,10 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   if (!started) return fail(started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
-  // The data folder is this instance's now: its history is read while the rest is built.
+  // The data folder is this instance's now: its history is read while the rest is built, and the clipboard is
+  // watched from here, so that the copies made meanwhile are stored once it is read.
   HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
+  ClipboardWatchStart clipboard_watch = start_clipboard_watch();
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
   // From here a session's end (SIGTERM), a closed terminal (SIGHUP) or Ctrl+C waits in the pipe for the event
@@ -317,7 +319,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto hook_result = std::make_shared<WindowStartResult>(WindowStartResult::NotReported);
   if (!post_window_start(window, {stores.gate, &window, facade, stores.temp_cache, stores.data_folder, view.settings,
                                   hook_result, capture_slot, **resident, *pages, smart_actions,
-                                  std::move(history_ahead)})) {
+                                  std::move(history_ahead), std::move(clipboard_watch)})) {
     return fail(startup_failure("the window start could not be handed to the event loop"));
   }
   QTimer temp_file_warning;

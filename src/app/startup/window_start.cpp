@@ -28,7 +28,7 @@ void start_capture(WindowStart& start) {
   auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
                                   start.temp_cache, ui_history_event_sink(start.facade, tray),
                                   std::move(start.open_history), start.pages.history_change_poster(),
-                                  start.pages.quick_action_settings()});
+                                  start.pages.quick_action_settings(), std::move(start.clipboard_watch)});
   if (!road) {
     const std::string message = "Clipboard history monitoring unavailable.";
     start.facade.set_clipboard_monitoring_status(message);

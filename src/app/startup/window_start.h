@@ -38,6 +38,8 @@ struct WindowStart {
   const SmartActionRunParts& smart_actions;
   // The history store that start-up opens ahead; none opens it when the capture road starts.
   HistoryOpener open_history;
+  // The clipboard that start-up watches from its first moment.
+  ClipboardWatchStart clipboard_watch;
 };
 
 // Reports the outcome in `start.hook_result`; a start that does not complete asks the program to end.

@@ -30,13 +30,25 @@ void CaptureRoad::stop() {
   if (history_) write_history_journal_now(*history_);
 }
 
+ClipboardWatchStart start_clipboard_watch() {
+  auto clipboard = start_desktop_clipboard();
+  if (!clipboard) return std::unexpected("the X11 clipboard: " + clipboard.error());
+  // Taken before the listener comes, which keeps what the clipboard holds then under this number or a later one.
+  const uint32_t first_sequence = clipboard->updates->sequence_number();
+  auto listener = start_clipboard_listener(*clipboard->updates);
+  if (!listener) {
+    return std::unexpected(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
+  }
+  return ClipboardWatch{std::move(*clipboard), std::move(*listener), first_sequence};
+}
+
 std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config) {
   auto road = std::make_unique<CaptureRoad>();
   auto failed = [](std::string message) { return std::unexpected(CaptureRoadError{std::move(message), {}}); };
 
-  auto clipboard = start_desktop_clipboard();
-  if (!clipboard) return failed("the X11 clipboard: " + clipboard.error());
-  road->clipboard_ = std::move(*clipboard);
+  auto watch = config.watch ? std::move(*config.watch) : start_clipboard_watch();
+  if (!watch) return failed(std::move(watch.error()));
+  road->clipboard_ = std::move(watch->clipboard);
 
   const auto history_path = config.data_folder / "history.json";
   auto store = config.open_history ? config.open_history() : open_history_full_store(history_path);
@@ -87,11 +99,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   context->post_completion = std::move(config.post_completion);
   road->context_ = context;
 
-  auto listener = start_clipboard_listener(*road->clipboard_.updates);
-  if (!listener) {
-    return failed(std::string("the clipboard listener: ") + clipboard_listener_error_message(listener.error()));
-  }
-  auto capture = start_clipboard_capture(std::move(*listener), context);
+  auto capture = start_clipboard_capture(std::move(watch->listener), context, watch->first_sequence);
   if (!capture) return failed("the capture threads: " + capture.error());
   road->capture_ = std::move(*capture);
   return road;

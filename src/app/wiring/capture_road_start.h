@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "clipboard/clipboard_listener.h"
 #include "platform/desktop_factory.h"
 #include "runtime/lifecycle_gate.h"
 #include "services/clipboard_capture.h"
@@ -21,6 +23,18 @@ namespace rararodar {
 class SharedHistory;
 class ClipboardTempCache;
 class ClipboardHistoryService;
+
+// The clipboard watched ahead of the road: from its start every change is numbered and its content kept, so
+// the road, which starts once the history is read, stores the copies made meanwhile.
+struct ClipboardWatch {
+  DesktopClipboard clipboard;
+  ClipboardListener listener;
+  // The change the clipboard held as the watch began: the road reads it first, then every later one.
+  uint32_t first_sequence = 0;
+};
+// The error is the road's one line of what could not be started.
+using ClipboardWatchStart = std::expected<ClipboardWatch, std::string>;
+[[nodiscard]] ClipboardWatchStart start_clipboard_watch();
 
 using HistoryOpening = std::expected<HistoryFullStore, HistoryFullStoreError>;
 // Gives the opened history store, waiting for it when it is still being opened.
@@ -43,6 +57,8 @@ struct CaptureRoadConfig {
   std::function<void(HistoryChangeSet)> post_history_change = {};
   // Whether a copy gets a card, from the first read on: the capture threads start with the road.
   QuickActionSettings quick_action_settings = {};
+  // The clipboard watched since the program's start; none starts watching it here.
+  std::optional<ClipboardWatchStart> watch = {};
 };
 
 struct CaptureRoadError {

@@ -43,12 +43,10 @@ class WindowResidentUi final : public ResidentUi {
     (void)post_to_ui_thread([window = window_, facade = facade_, open_settings_page = open_settings_page_,
                              command = std::move(command), token = std::move(token)]() mutable {
       if (!window) return;
-      // A menu yields to a hotkey; a surface or window that holds the keys does not.
-      close_main_window_menus(*window);
-      const bool closes_palette = command.page == kPageCommandPalette &&
-                                  facade.command_palette().get_command_palette_visible() &&
-                                  other_window_holding_keys(*window) == nullptr;
-      if (QWindow* holder = closes_palette ? nullptr : window_holding_keys(*window, facade)) {
+      // A menu yields to a hotkey; a surface or window that holds the keys does not. The palette's opening
+      // closes the row menus itself, and the compact menu comes back once the palette has gone.
+      if (command.page != kPageCommandPalette) close_main_window_menus(*window);
+      if (QWindow* holder = window_holding_keys(*window, facade)) {
         // It only comes up, with its focus as it was, over the main window and the page it is about.
         const bool shown = activate_window(*window);
         if (holder != window.data()) raise_and_activate(*holder);

@@ -138,6 +138,7 @@ enum class ProcessOpError : uint8_t {
   ProgramCannotStart = 10,
   ProgramChanged = 11,
   ProgramPlaceRefused = 12,
+  TimedOut = 13,  // the program ran out of its time
 };
 
 // Parts of a failure subject that names more than one thing (a program and the system's reason), in the

@@ -14,6 +14,7 @@
 #include "platform/pinned_executable.h"
 #include "platform/program_places.h"
 #include "platform/program_start_check.h"
+#include "platform/sandboxed_process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,13 +67,13 @@ bool nonzero(const Bytes16& bytes) {
 }
 
 std::unexpected<ProcessOpError> service_error(MacroErrorCode code) {
-  return std::unexpected(code == MacroErrorCode::ProcessCancelled ? ProcessOpError::Cancelled : ProcessOpError::Failed);
+  switch (code) {
+    case MacroErrorCode::ProcessCancelled: return std::unexpected(ProcessOpError::Cancelled);
+    case MacroErrorCode::ProcessTimedOut: return std::unexpected(ProcessOpError::TimedOut);
+    default: return std::unexpected(ProcessOpError::Failed);
+  }
 }
 
-// A root process runs advanced programs as nobody (the sandbox refuses to keep root).
-constexpr uid_t kNobodyId = 65534;
-uid_t run_uid() { return ::geteuid() == 0 ? kNobodyId : ::geteuid(); }
-gid_t run_gid() { return ::geteuid() == 0 ? kNobodyId : ::getegid(); }
 
 std::string subject_of(std::initializer_list<std::string_view> parts) {
   std::string subject;
@@ -331,16 +332,17 @@ std::unexpected<MacroErrorCode> BrokerProcessService::fail_named(ProcessOpError 
 
 std::optional<MacroErrorCode> BrokerProcessService::refuse_unreachable(const std::string& program,
                                                                        const std::vector<std::string>& paths) {
-  if (::geteuid() == 0) {
+  const SandboxRunUser user = sandbox_run_user();
+  if (!user.is_this_user()) {
     std::vector<std::string> reached{program};
     reached.insert(reached.end(), paths.begin(), paths.end());
     for (const auto& path : reached) {
-      if (const auto closed = first_folder_closed_to(path, kNobodyId, kNobodyId)) {
+      if (const auto closed = first_folder_closed_to(path, user.uid, user.gid)) {
         return fail_named(ProcessOpError::FolderClosed, *closed, MacroErrorCode::ProcessUnavailable).error();
       }
     }
   }
-  if (const auto problem = program_start_problem(program, run_uid(), run_gid())) {
+  if (const auto problem = program_start_problem(program, user.uid, user.gid)) {
     return fail_named(ProcessOpError::ProgramCannotStart, subject_of({problem->file, system_error_text(problem->error)}),
                       MacroErrorCode::ProcessUnavailable)
         .error();

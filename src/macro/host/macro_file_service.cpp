@@ -3,6 +3,7 @@
 #include "common/hex.h"
 #include "common/random.h"
 #include "formats/png.h"
+#include "platform/sandboxed_process.h"
 #include "platform/verified_file_write.h"
 
 #include <fcntl.h>
@@ -73,6 +74,12 @@ std::expected<std::string, MacroFileError> LocalMacroFileService::clipboard_imag
   }
   image_folder_ = ImageFolder{std::move(folder), temporary_folder_ / name};
   const int held = image_folder_->folder.get();
+  // A run started as another user (root's runs are nobody's) is let through the folder, which stays this
+  // process's, by its group alone, and the file is that user's alone.
+  const SandboxRunUser user = sandbox_run_user();
+  if (!user.is_this_user() && (::fchown(held, static_cast<uid_t>(-1), user.gid) != 0 || ::fchmod(held, 0710) != 0)) {
+    return failed(MacroFileError::Unavailable);
+  }
   const FileDescriptor file(::openat(held, kImageFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.valid()) return failed(MacroFileError::Unavailable);
   std::span<const std::byte> rest(*png);
@@ -82,6 +89,7 @@ std::expected<std::string, MacroFileError> LocalMacroFileService::clipboard_imag
     if (wrote <= 0) return failed(MacroFileError::Unavailable);
     rest = rest.subspan(static_cast<size_t>(wrote));
   }
+  if (!user.is_this_user() && ::fchown(file.get(), user.uid, user.gid) != 0) return failed(MacroFileError::Unavailable);
   // The name the script is given must still lead to the folder that was written.
   const FileDescriptor again(::openat(parent.get(), name.c_str(), O_DIRECTORY | O_NOFOLLOW | O_RDONLY | O_CLOEXEC));
   if (!again.valid() || identity_of(again.get()) != identity) return failed(MacroFileError::Unavailable);

@@ -70,9 +70,19 @@ std::optional<HostFailureReason> process_failure_reason(ProcessOpError error) {
     case ProcessOpError::ProgramPlaceRefused: return HostFailureReason::ProgramPlaceRefused;
     case ProcessOpError::NotAnswered:
     case ProcessOpError::Cancelled:
+    case ProcessOpError::TimedOut:
     case ProcessOpError::Failed: break;
   }
   return std::nullopt;
+}
+
+// How the run ends when a process operation failed without a cause of its own to name.
+ScriptErrorCode script_error_of(ProcessOpError error) {
+  switch (error) {
+    case ProcessOpError::Cancelled: return ScriptErrorCode::Cancelled;
+    case ProcessOpError::TimedOut: return ScriptErrorCode::TimedOut;
+    default: return ScriptErrorCode::WorkerUnavailable;
+  }
 }
 
 bool usable_generated_text(std::string_view text) {
@@ -275,8 +285,7 @@ OperationResult perform_host_operation(ScriptHostContext& context, const HostCal
           return fail_because(services, *reason, ScriptErrorCode::WorkerUnavailable,
                               subject.empty() ? op.text : subject);
         }
-        return fail(value.error() == ProcessOpError::Cancelled ? ScriptErrorCode::Cancelled
-                                                               : ScriptErrorCode::WorkerUnavailable);
+        return fail(script_error_of(value.error()));
       }
       return std::move(*value);
     }

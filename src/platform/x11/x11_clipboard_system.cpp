@@ -131,9 +131,16 @@ class X11ClipboardSystem::Impl final : public X11EventHandler {
     return {};
   }
 
+  // The first listener also finds the content the clipboard holds as it comes kept under the current number.
+  // Both happen on the loop thread, so no owner change falls between them.
   std::optional<ClipboardUpdateListenerId> add_update_listener(std::function<void(std::uint32_t)> on_update) {
     if (connection_lost_.load()) return std::nullopt;
-    return listeners_.add(std::move(on_update));
+    return loop_.call([this, &on_update] {
+      const bool first = !listeners_.any();
+      const ClipboardUpdateListenerId id = listeners_.add(std::move(on_update));
+      if (first) owner_changes_.keep_current_owner();
+      return id;
+    });
   }
 
   bool remove_update_listener(ClipboardUpdateListenerId id) { return listeners_.remove(id); }

@@ -32,6 +32,14 @@ void X11OwnerChanges::handle_owner_change(const xcb_xfixes_selection_notify_even
   listeners_.notify(sequence);
 }
 
+void X11OwnerChanges::keep_current_owner() {
+  const xcb_window_t owner = connection_.selection_owner(selection_);
+  if (owner == XCB_WINDOW_NONE || owner == connection_.window()) return;
+  current_owner_ = owner;
+  watch_owner(owner);
+  kept_.keep(sequence_.load(), owner);
+}
+
 // A program that loses the clipboard often exits before it answers what it was asked; its window's
 // destruction tells so at once, where waiting would cost the read timeout. XFixes reports only the current
 // owner's end, so each owner's window is watched for as long as it lives.

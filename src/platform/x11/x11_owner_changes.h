@@ -27,6 +27,9 @@ class X11OwnerChanges {
   void handle_owner_change(const xcb_xfixes_selection_notify_event_t& event, std::uint32_t request_sequence);
   // The window `owner` is gone: what it was asked will never come.
   void owner_gone(xcb_window_t owner);
+  // Keeps what the selection holds now as the current change number, for a first listener: a content that is
+  // replaced before that listener reads it is then still read as it was.
+  void keep_current_owner();
 
  private:
   void watch_owner(xcb_window_t owner);

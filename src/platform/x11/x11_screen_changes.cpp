@@ -161,6 +161,12 @@ std::optional<ScreenArea> area_of(xcb_connection_t* connection, uint32_t window)
 
 }  // namespace
 
+std::optional<X11ScreenChanges::WindowArea> X11ScreenChanges::window_area(uint32_t window) {
+  const auto area = area_of(state_->connection, window);
+  if (!area) return std::nullopt;
+  return WindowArea{area->left, area->top, area->right - area->left, area->bottom - area->top};
+}
+
 std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::first_change_in(
     uint32_t window, Clock::time_point since, std::chrono::milliseconds limit) {
   const auto area = area_of(state_->connection, window);

@@ -30,6 +30,11 @@ class X11ScreenChanges {
   // within `quiet`. Nothing when the window is not on the screen or its pixels did not settle within `limit`.
   std::optional<Clock::time_point> settled_in(uint32_t window, Clock::time_point since,
                                               std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // Where `window` lies on the screen now, as (x, y, width, height); nothing when it is not on it.
+  struct WindowArea {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<WindowArea> window_area(uint32_t window);
   // The pixels the screen shows now in the rectangle at (`x`, `y`) of `width` by `height`, as the server reads
   // them back: damage reports say something was drawn there, the pixels say whether it shows something else.
   // Nothing when the server refused the read.

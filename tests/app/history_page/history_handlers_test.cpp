@@ -9,6 +9,7 @@
 #include "store/history_full_store.h"
 #include "store/history_store.h"
 #include "store/shared_history.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -570,6 +571,40 @@ TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
   delete_history_item_requested(context_, page_, first);
   settle();
   EXPECT_EQ(posted.size(), 3u);
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+}
+
+// A delete, pin, clear or undo the full disk refused says that no space is left, after its own failure.
+TEST_F(HistoryHandlersTest, ChangesAFullDiskRefusesSayWhy) {
+  test::SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  auto store = open_history_full_store(disk.path() / "history.json");
+  ASSERT_TRUE(store.has_value());
+  history_ = new_shared_history(std::move(*store), 100);
+  context_.service = std::make_shared<ClipboardHistoryService>(history_, port_);
+  const auto first = add("first");
+  const auto second = add("second");
+  delete_history_item_requested(context_, page_, second);
+  settle();
+  reload();
+  ASSERT_TRUE(disk.fill());
+
+  delete_history_item_requested(context_, page_, first);
+  settle();
+  EXPECT_EQ(window_.get_status_text(), "History item was not deleted. No space is left on the disk.");
+  toggle_history_pin_requested(context_, page_, first);
+  settle();
+  EXPECT_EQ(window_.get_status_text(), "History pin state was not saved. No space is left on the disk.");
+  clear_unpinned_history_requested(context_, page_);
+  settle();
+  EXPECT_EQ(window_.get_status_text(), "History was not cleared. No space is left on the disk.");
+  undo_history_delete_requested(context_, page_);
+  settle();
+  EXPECT_EQ(window_.get_status_text(), "No history operation was undone. No space is left on the disk.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"first"}));
+  // An id nobody has is no want of space.
+  delete_history_item_requested(context_, page_, "not-an-id");
+  settle();
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
 }
 

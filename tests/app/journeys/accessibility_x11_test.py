@@ -2,7 +2,9 @@
 """The real program as a screen reader sees it over AT-SPI, on a private session bus.
 
 Tabbing through the home page lands, each time, on one control that reports itself focused and has a
-name; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
+name, the first Tab after a show on the first control; read-only fields do not report themselves editable;
+the licence notices over the about page are one text, in their dialog; the setup wizard's Ollama step opens
+with the keys on a named control; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
 itself disabled while the consent box beside it reports itself enabled; every dialog, opened in turn,
 is one named frame whose controls are all named, and not by the value they show; the licence notices
 and the delete confirmation hold the one focused control, Tab after Tab. Combo boxes hold no unnamed
@@ -285,6 +287,9 @@ def check_tabbing(program, failures):
     print("tab stops: " + ", ".join(seen))
     if len(seen) < 3:
         failures.append("Tab reached too few controls: %s" % seen)
+    # The window was just shown: the first Tab starts the ring at its first control, the navigation's first tab.
+    if seen and seen[0] != "push button 'History'":
+        failures.append("the first Tab after a show lands on %s, not on the first control" % seen[0])
 
 
 def check_settings_states(program, failures):
@@ -369,6 +374,8 @@ def check_macro_editor(program, failures):
     editor = check_dialog(program, failures, "the macro editor", "クリップボード・マクロ")
     if editor is None:
         return
+    check_editable(program, failures, "the macro editor", editor,
+                   (("マクロ名", True), ("入力チェック", False), ("リスク", False)))
     # A change left unsaved asks before the editor closes.
     typed = type_into(program, editor, "マクロ名", "a11y")
     if not typed:
@@ -411,6 +418,24 @@ FRAME_ROLES = ("panel", "grouping", "dialog", "alert", "frame", "window", "fille
 # Roles whose name is what a screen reader says for a control; a bar is read by the list it scrolls.
 NAMED_ROLES = CONTROL_ROLES | {"scroll bar"}
 TEXT_ROLES = {"text", "entry", "password text"}
+
+
+def editable(program, node):
+    try:
+        return node.getState().contains(program.pyatspi.STATE_EDITABLE)
+    except Exception:  # gone while it was read
+        return None
+
+
+# A read-only field reports itself not editable; the fields beside it that take text do.
+def check_editable(program, failures, where, container, fields):
+    for name, wanted in fields:
+        field = within(program, container, "text", name)
+        if field is None:
+            failures.append("%s has no text field named %r" % (where, name))
+        elif editable(program, field) != wanted:
+            failures.append("%s: the %s field %r reports editable=%s" % (
+                where, "editable" if wanted else "read-only", name, editable(program, field)))
 
 
 def text_value(node):
@@ -768,9 +793,34 @@ def check_setup_wizard(program, failures):
     wizard = check_dialog(program, failures, "the setup wizard", "AI セットアップウィザード")
     if wizard is not None and wait_for(lambda: frame_enabled(program, main) is False, 5) is not True:
         failures.append("the main window's frame reports itself enabled while the setup wizard holds it back")
+    if wizard is not None:
+        check_ollama_step_focus(program, failures, wizard)
     key("Escape")
     if not wait_for(lambda: frame_enabled(program, main) is True, 10):
         failures.append("the main window's frame does not report itself enabled once the wizard is closed")
+
+
+def check_ollama_step_focus(program, failures, wizard):
+    """The Ollama step, chosen by keys on the first page, opens with the keys on a named control of its own."""
+    local = within(program, wizard, "push button", "無料・プライベート (Ollama)")
+    if local is None:
+        failures.append("the setup wizard has no Ollama button")
+        return
+    local.queryComponent().grabFocus()
+    if not wait_for(lambda: has_focus(program, local), 5):
+        failures.append("the setup wizard's Ollama button does not take the focus")
+        return
+    def focused_controls():
+        try:
+            return [(n.getRoleName(), n.name) for n in program.focused() if n.getRoleName() in CONTROL_ROLES]
+        except Exception:  # the page turned while it was read
+            return None
+    pressed = focused_controls()  # the button goes with its page
+    key("space")
+    focused = wait_for_settled(focused_controls, lambda now: bool(now) and now != pressed, 10)
+    if not focused or len(focused) != 1 or not focused[0][1].strip():
+        failures.append("the setup wizard's Ollama step opens with the focus on %s" % [
+            program.describe(n) for n in program.focused()])
 
 
 def check_test_run_controls(program, failures):
@@ -831,16 +881,36 @@ def check_dialog_focus(program, failures, dialog_name, tabs=3):
     print("%s holds the focus: %s" % (dialog_name, program.describe(focused[0])))
 
 
+def check_about_notices(program, failures):
+    """The licence notices asked for on the about page are the dialog's alone: the page behind holds no second
+    copy a screen reader could reach."""
+    if not press_button(program, "アプリの情報を表示") or not press_button(program, "ライセンス情報を表示"):
+        failures.append("the about page's licence button cannot be reached")
+        return
+    notices = find_frame(program, "ライセンス情報")
+    app = program.application()
+    copies = [n for n, _ in program.shown(app, 0, True) if n.getRoleName() in TEXT_ROLES
+              and n.name == "ライセンス情報"] if app else []
+    if notices is None or len(copies) != 1 or not inside(copies[0], notices[0]):
+        failures.append("the licence notices over the about page are %d texts, %s inside their dialog" % (
+            len(copies), "none" if notices is None or not any(inside(n, notices[0]) for n in copies) else "one"))
+    key("Escape")
+    wait_for(lambda: not find_frame(program, "ライセンス情報", 0))
+
+
 def check_dialogs(program, failures):
     """On the settings page the licence notices hold the focus, then the history page's delete confirmation
     (opened by keys)."""
     if not press_button(program, "ライセンス情報を表示"):
         failures.append("no licence button to press")
     else:
-        check_dialog(program, failures, "the licence notices", "ライセンス情報")
+        notices = check_dialog(program, failures, "the licence notices", "ライセンス情報")
+        if notices is not None:
+            check_editable(program, failures, "the licence notices", notices, (("ライセンス情報", False),))
         check_dialog_focus(program, failures, "ライセンス情報")
         key("Escape")
         wait_for(lambda: not find_frame(program, "ライセンス情報", 0))
+    check_about_notices(program, failures)
     # The history hotkey brings the history page up with its search field holding the keys; Down there picks
     # a row.
     key("ctrl+shift+alt+v")

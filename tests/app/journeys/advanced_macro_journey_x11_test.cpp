@@ -257,8 +257,7 @@ TEST_F(AdvancedMacroJourney, AnOpenedProgramIsNotWaitedForAndOutlivesTheRun) {
 }
 
 // An advanced run sees the user's files as the user does, /tmp included, and so the image file the program
-// hands the macro; run as root the program runs as nobody, who cannot enter root's private image folder,
-// and the notice says so.
+// hands the macro; run as root the program runs as nobody, whom the image file is handed to.
 TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
   test::TempFolder shared("journey-tmp-data");
   std::filesystem::permissions(shared.path(), std::filesystem::perms(0755));
@@ -284,18 +283,12 @@ TEST_F(AdvancedMacroJourney, AnAdvancedRunReadsTheUsersFilesUnderTmp) {
   const auto png = std::filesystem::path(RARARODAR_SOURCE_DIR) / "tests/fixtures/ui/history_confirm_dark.png";
   ASSERT_NO_FATAL_FAILURE(copy_and_wait(test::read_file_text(png), "image/png"));
   ASSERT_NO_FATAL_FAILURE(run_and_confirm("Yak Image"));
-  const std::string size = std::to_string(std::filesystem::file_size(png));
-  if (::geteuid() != 0) {
-    const auto counted = [&] {
-      const std::string text = test::xclip_paste().value_or("");
-      return text.find(" /tmp/rararodar-macro-image-") != std::string::npos && text.ends_with("/clipboard.png\n");
-    };
-    EXPECT_TRUE(wait_for(counted, 30s)) << test::xclip_paste().value_or("<nothing>") << " " << said() << " "
-                                        << shot("tmp-image-run.png");
-  } else {
-    EXPECT_TRUE(wait_for([&] { return says("フォルダー「/tmp/rararodar-macro-image-") && says("nobody"); }, 30s))
-        << said() << " " << shot("tmp-image-as-root.png");
-  }
+  const auto counted = [&] {
+    const std::string text = test::xclip_paste().value_or("");
+    return text.find(" /tmp/rararodar-macro-image-") != std::string::npos && text.ends_with("/clipboard.png\n");
+  };
+  EXPECT_TRUE(wait_for(counted, 30s)) << test::xclip_paste().value_or("<nothing>") << " " << said() << " "
+                                      << shot("tmp-image-run.png");
 }
 
 // A bare name is taken from the first folder on PATH that only the user or root can change: a program of
@@ -438,6 +431,25 @@ TEST_F(AdvancedMacroJourney, AdvancedFailuresNameTheirCause) {
     EXPECT_TRUE(wait_for([&] { return says("フォルダー「" + closed.string() + "」に入れないため"); }, 30s))
         << said() << " " << shot("closed-folder.png");
   }
+  EXPECT_TRUE(clipboard_is("kept"));
+}
+
+// A program still running at the longest time a run may give it is stopped, and the notice says the macro ran
+// out of its time, not that a call failed or the script's process ended.
+TEST_F(AdvancedMacroJourney, AProgramStoppedAtItsTimeLimitIsSaidToHaveRunOutOfTime) {
+  {
+    auto store = NativeMacroStore::load(data());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->add({"zebra-sleep", "Zebra Sleep", "",
+                            "return process.runAdvanced('/bin/sleep', ['120'], undefined, 30000);", {"Text"}, "Text",
+                            true}));
+  }
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(turn_advanced_mode_on());
+  ASSERT_NO_FATAL_FAILURE(run_and_approve("Zebra Sleep", "kept"));
+  EXPECT_TRUE(wait_for([&] { return says("制限時間を超えました（macro_process_timed_out）"); }, 60s))
+      << said() << " " << shot("time-limit.png");
+  shot("time-limit-notice.png");
   EXPECT_TRUE(clipboard_is("kept"));
 }
 

@@ -1,6 +1,8 @@
 // Where the keyboard focus goes in the real program, driven by keys alone: back to the control that opened a
-// dialog when the dialog closes, round to the navigation bar after a page's last control, and never onto a
-// control scrolled out of sight. RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
+// dialog when the dialog closes, round to the navigation bar after a page's last control, never onto a
+// control scrolled out of sight, into and out of the compact navigation menu, back to a hotkey's record
+// button after a recording, and what the palette runs or yields to when it opens again or a page hotkey
+// comes. RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -218,6 +220,122 @@ TEST_F(FocusJourney, TabThroughThirtyHistoryRowsScrollsEachIntoView) {
     if (name.starts_with("history-menu-")) menus.insert(name);
   }
   EXPECT_EQ(menus.size(), 30u) << "Tab reached the menus of " << menus.size() << " rows: " << testing::PrintToString(names);
+}
+
+// With the compact mode on the menu button is the first stop of the ring, and the open menu holds the keys:
+// Tab never reaches the page behind (whose pins Return would toggle), Escape gives them back to the button,
+// and the menu, hidden under the palette, has them again once the palette has gone.
+TEST_F(FocusJourney, TheCompactMenuButtonIsARingStopAndItsOpenMenuHoldsTheKeys) {
+  std::filesystem::create_directories(data());
+  std::ofstream(data() / "settings.json") << R"({"EnableCompactMode": true})";
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("some words"));
+  press("ctrl+shift+v");
+  ASSERT_TRUE(wait_for_keys());
+  press("Tab");
+  EXPECT_TRUE(gets_keys("compact-menu-button")) << "the first Tab: " << focused_control_path();
+  // A round each way comes back to it.
+  for (const char* key : {"Tab", "shift+Tab"}) {
+    ASSERT_TRUE(tab_to("compact-menu-button", 5)) << shot("compact-button-not-reached.png");
+    press(key);
+    EXPECT_TRUE(press_until(key, "compact-menu-button", 150)) << key << ": " << shot("compact-button-left-out.png");
+  }
+  const nlohmann::json pins = settings_file().value("PinnedTransformationIds", nlohmann::json());
+
+  press("Return");
+  ASSERT_TRUE(gets_keys("history-button")) << "the open menu's first entry: " << shot("compact-menu-no-keys.png");
+  shot("compact-menu-open.png");
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"Down", "home-button"},     {"Tab", "snippets-button"}, {"Tab", "theme-button"}, {"Tab", "settings-button"},
+      {"Tab", "history-button"},   {"Up", "settings-button"},  {"shift+Tab", "theme-button"}};
+  for (const auto& [key, entry] : steps) {
+    press(key);
+    EXPECT_TRUE(gets_keys(entry)) << key << " did not land on " << entry << ": " << focused_control_path();
+  }
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("compact_navigation_bar"); })) << shot("compact-menu-stays.png");
+  EXPECT_TRUE(gets_keys("compact-menu-button")) << "after Escape: " << focused_control_path();
+  EXPECT_TRUE(window_shown()) << "the menu's Escape also hid the window";
+  EXPECT_EQ(settings_file().value("PinnedTransformationIds", nlohmann::json()), pins);
+
+  press("Return");
+  ASSERT_TRUE(gets_keys("history-button"));
+  press("ctrl+shift+p");
+  ASSERT_TRUE(wait_for_focus(kPaletteField)) << shot("palette-over-compact-menu.png");
+  EXPECT_FALSE(shown("compact_navigation_bar"));
+  press("Escape");
+  EXPECT_TRUE(gets_keys("history-button")) << "after the palette: " << shot("compact-menu-after-palette.png");
+  press("Down");
+  press("Down");
+  press("Return");
+  EXPECT_TRUE(wait_for([&] { return shown("snippets-page-title") && !shown("compact_navigation_bar"); }))
+      << shot("compact-menu-entry-not-run.png");
+}
+
+// Each opening starts on the first row: Return at once never runs the command of the last opening again.
+TEST_F(FocusJourney, EveryOpeningOfThePaletteSelectsItsFirstRow) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  press("ctrl+shift+p");
+  ASSERT_TRUE(wait_for_focus(kPaletteField));
+  for (int step = 0; step < 3; ++step) press("Down");  // 設定画面へ移動
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return shown("macro-add"); }, 20s)) << shot("palette-settings-not-run.png");
+  press("Escape");
+  ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape did not hide the window";
+  press("ctrl+shift+p");
+  ASSERT_TRUE(wait_for_focus(kPaletteField)) << shot("palette-not-reopened.png");
+  shot("palette-reopened.png");
+  press("Return");  // 変換画面へ移動
+  EXPECT_TRUE(wait_for([&] { return shown("home_page") && !shown("macro-add"); }, 20s))
+      << shot("palette-reopened-return.png");
+}
+
+// The palette holds no work a hotkey could lose: a page hotkey closes it and shows its page with the keys.
+TEST_F(FocusJourney, APageHotkeyClosesThePaletteAndShowsItsPage) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  for (const auto& [hotkey, showing] : {std::pair{"ctrl+shift+alt+v", "history-clear-request"},
+                                        std::pair{"ctrl+shift+s", "snippets-page-title"}}) {
+    SCOPED_TRACE(hotkey);
+    press("ctrl+shift+p");
+    ASSERT_TRUE(wait_for_focus(kPaletteField)) << shot("palette-not-open.png");
+    press(hotkey);
+    EXPECT_TRUE(wait_for([&] { return !shown(kPaletteField) && shown(showing); }, 20s))
+        << shot("palette-page-hotkey.png");
+    EXPECT_TRUE(wait_for_keys()) << "the page did not take the keys";
+  }
+}
+
+// After the record button was used by keys (a recording, or Escape, which is refused) the keys are back on
+// it, its ring shown, and Tab goes on to the control beside it.
+TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
+  const std::string record = "settings-hotkey-secondary-record";
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys(record));
+  ASSERT_TRUE(tab_to(record)) << shot("record-button-not-reached.png");
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return control_text(record) == "キーを入力してください..."; }))
+      << shot("record-not-started.png");
+  press("ctrl+alt+k");
+  const auto stored = [&] {
+    const std::string key = settings_file().value("UiHotKey2", "");
+    return key.find("Ctrl") != std::string::npos && key.find("Alt") != std::string::npos && key.ends_with("K");
+  };
+  EXPECT_TRUE(wait_for(stored)) << settings_file().dump() << shot("hotkey-not-stored.png");
+  EXPECT_TRUE(gets_keys(record)) << "after the recording: " << focused_control_path();
+  shot("record-button-after-recording.png");
+  press("Tab");
+  EXPECT_TRUE(gets_keys("settings-hotkey-secondary-special")) << focused_control_path();
+
+  press("shift+Tab");
+  ASSERT_TRUE(gets_keys(record));
+  press("Return");
+  ASSERT_TRUE(wait_for([&] { return control_text(record) == "キーを入力してください..."; }));
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return control_text(record) != "キーを入力してください..."; }))
+      << shot("escape-recording.png");
+  EXPECT_TRUE(stored()) << "Escape is refused, the key stays";
+  EXPECT_TRUE(gets_keys(record)) << "after Escape: " << focused_control_path();
+  EXPECT_TRUE(window_shown());
 }
 
 }  // namespace

@@ -250,10 +250,15 @@ TEST_F(KeyboardJourney, TheCompactMenuButtonAndItsPanelLeaveTheKeysToTheWindow) 
   EXPECT_TRUE(clipboard_becomes("older words")) << test::xclip_paste().value_or("<nothing>");
   EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "a copied row hides the window";
 
+  // Escape closes the open panel first, then hides the window.
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+v"));
   ASSERT_NO_FATAL_FAILURE(click_control("compact-menu-button"));
+  ASSERT_TRUE(wait_for([&] { return shown("compact_navigation_bar"); }));
   press("Escape");
-  EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape after the menu button did not hide the window";
+  EXPECT_TRUE(wait_for([&] { return !shown("compact_navigation_bar"); })) << "Escape left the panel open";
+  EXPECT_TRUE(window_shown()) << "the panel's Escape hid the window";
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape after the panel did not hide the window";
 }
 
 // The host API reference scrolls with the wheel and with the keys, and shows its scroll bar.

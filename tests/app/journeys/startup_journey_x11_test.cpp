@@ -1,6 +1,7 @@
 // The program started on the display over data a user may have: damaged settings beside an earlier copy of
 // damaged settings, a data folder open to others, a long runtime folder, a clipboard nobody owns, a hotkey
-// another program holds; and ended by a closed terminal.
+// another program holds; and ended by a closed terminal. Copies made while a large history is read at the start
+// are stored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,11 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -176,6 +181,59 @@ TEST_F(StartupJourney, NothingCopiedAndACopyWhoseProgramQuitAreNoFailedSave) {
 // A default hotkey another program held stopped the start with "a hotkey is already taken by another program":
 // not which key, nor where to change it. A program started with the session has no terminal, so a window says
 // it as well, and closing it ends the refused start.
+// The clipboard is watched from the start, not from the end of the history's read: with a large history.json,
+// copies made while it is read, each soon replaced by the next, are all stored once it is, in the order made,
+// after what the clipboard held at the start, each once.
+TEST_F(StartupJourney, CopiesMadeWhileALargeHistoryIsReadAreEachStoredInOrder) {
+  constexpr int kItems = 2'000;
+  fs::create_directories(data_folder());
+  fs::permissions(data_folder(), fs::perms::owner_all);
+  std::ofstream(data_folder() / "settings.json") << nlohmann::json{{"MaxHistoryItems", kItems}}.dump();
+  nlohmann::json items = nlohmann::json::array();
+  for (int number = 0; number < kItems; ++number) {
+    char id[40];
+    std::snprintf(id, sizeof id, "5b1e0c9a-0000-4000-8000-%012d", number);
+    nlohmann::json data = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
+                           {"ImageFilePath", nullptr},
+                           {"TextData", "row " + std::to_string(number) + " " + std::string(30 * 1024, 'x')}};
+    items.push_back({{"Id", id}, {"Timestamp", "2024-05-01T12:34:56.789"}, {"TransformationName", "クリップボード取得"},
+                     {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(data)}, {"ResultDataType", nullptr},
+                     {"ResultClipboardData", nullptr}, {"IsPinned", false}});
+  }
+  std::ofstream(data_folder() / "history.json", std::ios::binary) << items.dump(2);
+  items = {};
+  const std::string held = "held at the start " + home_.path().string();
+  ASSERT_TRUE(test::xclip_copy(held));
+
+  start_program();
+  // Its window is made while the history is read.
+  ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "the program did not start";
+  // Within half a second, as a user copies: a loaded machine may fetch a copy later than xclip takes to start.
+  std::vector<std::string> copies;
+  for (int copy = 1; copy <= 5; ++copy) {
+    copies.push_back("copied at the start " + std::to_string(copy));
+    ASSERT_TRUE(test::xclip_copy(copies.back()));
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(wait_for_history_text(copies.back(), 60s) ||
+              wait_for([&] {
+                return test::read_file_text(data_folder() / "history.json.journal").find(copies.back()) !=
+                       std::string::npos;
+              }, 10s))
+      << "the last copy was not stored";
+  stop_child(program_);
+  program_ = -1;
+
+  const auto texts = stored_history_texts();
+  ASSERT_TRUE(texts);
+  std::vector<std::string> newest;  // the start of each text: a row's is 30 KB
+  for (size_t row = 0; row < std::min<size_t>(texts->size(), 6); ++row) newest.push_back((*texts)[row].substr(0, 80));
+  const std::vector<std::string> made{copies[4], copies[3], copies[2], copies[1], copies[0], held};
+  EXPECT_EQ(newest, made);
+  EXPECT_EQ(texts->size(), static_cast<size_t>(kItems)) << "the limit is kept";
+  EXPECT_EQ(std::ranges::count(*texts, held), 1);
+}
+
 TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   auto rival = X11DesktopTestClient::open();
   ASSERT_NE(rival, nullptr);

@@ -2,6 +2,7 @@
 #include "app/snippets_page/snippet_keys.h"
 #include "app/snippets_page/snippet_window_services.h"
 
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,31 @@ TEST_F(SnippetHandlersTest, DeleteUndoAndTheGroupFilter) {
   snippet_group_selected(context_, page_, "one");
   EXPECT_EQ(row_titles(), std::vector<std::string>{});
   EXPECT_EQ(page_.get_snippet_status_text(), "No matching snippets.");
+}
+
+// A save, delete or undo the full disk refused says that no space is left, after its own failure.
+TEST_F(SnippetHandlersTest, ChangesAFullDiskRefusesSayWhy) {
+  test::SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  auto store = open_snippet_store(disk.path() / "snippets.json");
+  ASSERT_TRUE(store.has_value());
+  context_.store = std::make_shared<SnippetStoreSlot>("snippet store", std::move(*store));
+  const std::string a = add("A", "a");
+  const std::string b = add("B", "b");
+  delete_snippet_requested(context_, page_, b);
+  ASSERT_TRUE(disk.fill());
+
+  save_snippet_requested(context_, page_, SnippetForm{"", "C", "General", "", "c"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not saved. No space is left on the disk.");
+  save_snippet_requested(context_, page_, SnippetForm{a, "A2", "General", "", "a2"});
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not saved. No space is left on the disk.");
+  delete_snippet_requested(context_, page_, a);
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted. No space is left on the disk.");
+  undo_snippet_delete_requested(context_, page_);
+  EXPECT_EQ(window_.get_status_text(), "No snippet operation was undone. No space is left on the disk.");
+  EXPECT_EQ(row_titles(), std::vector<std::string>{"A"});
+  delete_snippet_requested(context_, page_, "not-an-id");
+  EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted.") << "an id nobody has is no want of space";
 }
 
 // The page's keys move the selection (wrapping) through the key table and act through the page's own

@@ -3,6 +3,7 @@
 #include "common/clock.h"
 #include "macro/channel/broker_digest.h"
 #include "macro/broker/brokered_run.h"
+#include "macro/host/macro_file_service.h"
 #include "platform/pinned_executable.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged_run.h"
@@ -353,6 +354,22 @@ TEST_F(BrokerProcessServiceTest, NothingRunsWithoutAnApprovalOrWithADisallowedAn
   EXPECT_EQ(text, "code 5|code 5|code 5|code 5|input");
 }
 
+// A program still running at its time limit is stopped and answered as timed out, which the run tells the user.
+TEST_F(BrokerProcessServiceTest, AProgramPastItsTimeLimitIsAnsweredAsTimedOut) {
+  const std::string text = run([] {
+    ServiceFixture f;
+    if (!f.approve("/bin/sleep", LaunchKind::AdvancedRun)) return std::string("setup failed");
+    MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+    auto operation = process_operation(HostOperationKind::ProcessRunAdvanced, "/bin/sleep", {"20"});
+    operation.timeout_ms = 1'000;  // the shortest a run may ask for
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = describe(f.service()->dispatch_process_host_operation(operation, snapshot));
+    const bool stopped = std::chrono::steady_clock::now() - started < std::chrono::seconds(15);
+    return answer + "|" + (stopped ? "stopped" : "ran on");
+  });
+  EXPECT_EQ(text, "code 13|stopped");
+}
+
 TEST_F(BrokerProcessServiceTest, OpeningAFileHandsTheDesktopHandlerThePathAlone) {
   const std::string text = run([] {
     ServiceFixture f;
@@ -543,6 +560,26 @@ TEST(DesktopUrl, ASchemeAndMoreWithoutSpacesIsAURLAndFilesStayPaths) {
 // What the system would refuse to start is named with its reason before any approval or sandbox: a file
 // without the execute permission, a script whose interpreter is missing; and run as root, a folder nobody
 // (the run's user) cannot enter, of the program or of an argument.
+// Root's run, started as nobody, reads the clipboard image file the run was handed (`wc -c` on it).
+TEST(BrokerProcessServiceAsRoot, TheRunReadsTheImageFileItWasHanded) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root's runs are started as another user";
+  if (!test::sandbox_available()) GTEST_SKIP() << "bubblewrap cannot make user namespaces here";
+  const auto files = new_local_macro_file_service();
+  const auto image = files->clipboard_image_file(
+      *make_bgra8_image(std::vector<std::byte>(16, std::byte{200}), 2, 2, 8, std::string(BGRA8_IMAGE_FORMAT), 1024));
+  ASSERT_TRUE(image);
+  const auto size = std::filesystem::file_size(*image);
+  ServiceFixture f;
+  ASSERT_TRUE(f.approve("/usr/bin/wc", LaunchKind::AdvancedRun));
+  auto service = f.service();
+  MacroRunSnapshot snapshot = new_text_input_snapshot("input");
+  const auto answer = service->dispatch_process_host_operation(
+      process_operation(HostOperationKind::ProcessRunAdvanced, "/usr/bin/wc", {"-c", *image}), snapshot);
+  std::string subject = service->failure_subject();
+  std::ranges::replace(subject, kSubjectPartSeparator, '|');
+  EXPECT_EQ(describe(answer), std::to_string(size) + " " + *image + "\n") << subject;
+}
+
 TEST(BrokerProcessServiceStart, AProgramThatCannotStartOrAClosedFolderIsNamedBeforeTheLaunch) {
   test::TempFolder folder("unstartable");
   std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));

@@ -112,9 +112,11 @@ class FakeProcess final : public ProcessService {
   std::expected<std::optional<HostValue>, ProcessOpError> dispatch_process_host_operation(const HostOperation& operation,
                                                                                          MacroRunSnapshot&) override {
     operations.push_back(operation);
+    if (failure) return std::unexpected(*failure);
     return std::optional<HostValue>(HostValue{.text = "exit 0"});
   }
   std::vector<HostOperation> operations;
+  std::optional<ProcessOpError> failure;
 };
 
 class FakeFetch final : public MacroFetchService {
@@ -245,6 +247,21 @@ TEST_F(ScriptWorkerRunTest, AFailedOrRefusedHostOperationEndsTheWholeRun) {
         << c.script;
   }
   EXPECT_TRUE(ui->opened.empty());
+}
+
+// A program that ran out of its time ends the run as timed out, not as a worker gone.
+TEST_F(ScriptWorkerRunTest, AProcessOperationsFailureEndsTheRunWithItsKind) {
+  const std::pair<ProcessOpError, ScriptErrorCode> cases[] = {
+      {ProcessOpError::TimedOut, ScriptErrorCode::TimedOut},
+      {ProcessOpError::Cancelled, ScriptErrorCode::Cancelled},
+      {ProcessOpError::Failed, ScriptErrorCode::WorkerUnavailable},
+  };
+  for (const auto& [failure, ended] : cases) {
+    process.failure = failure;
+    EXPECT_EQ(run({.script = "process.run('/bin/true', []); return 'ok'", .capabilities = {"ProcessExecute"}}),
+              std::unexpected(ended))
+        << static_cast<int>(failure);
+  }
 }
 
 // The run still ends, but a failed call that knows why leaves the reason for the user.

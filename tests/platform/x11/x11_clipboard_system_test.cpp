@@ -338,6 +338,21 @@ TEST_F(X11ClipboardSystemTest, ChangesKeptForALateReaderGiveTheirOwnContentOnce)
   }
 }
 
+// A program that starts watching after something was copied still reads that copy once it is replaced.
+TEST_F(X11ClipboardSystemTest, TheContentHeldWhenTheFirstListenerComesIsKeptUnderTheCurrentNumber) {
+  copy_with_xclip("copied before the watch");
+  const std::uint32_t held = clipboard->sequence_number();
+  ASSERT_TRUE(clipboard->add_update_listener([](std::uint32_t) {}));
+  copy_with_xclip("copied after it");
+
+  ASSERT_EQ(clipboard->open_change(held), OpenedContent::Kept);
+  EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"copied before the watch"));
+  clipboard->close();
+  ASSERT_EQ(clipboard->open_change(held + 1), OpenedContent::Kept);
+  EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()), utf16_text(u"copied after it"));
+  clipboard->close();
+}
+
 TEST_F(X11ClipboardSystemTest, AKeptTextThatTravelsInChunksArrivesWhole) {
   ASSERT_TRUE(clipboard->add_update_listener([](std::uint32_t) {}));
   // xclip sends its next chunk whenever any property of the requestor's window is deleted, so a fetch that

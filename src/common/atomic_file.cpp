@@ -145,6 +145,38 @@ std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file) {
   return result;
 }
 
+std::expected<std::optional<fs::path>, IoError> exchange_prepared_file_into_place(PreparedFile& file) {
+  auto fail = [&file](IoError error) -> std::expected<std::optional<fs::path>, IoError> {
+    ::unlink(file.temporary_.c_str());
+    file.temporary_.clear();
+    return std::unexpected(std::move(error));
+  };
+  if (auto r = ensure_no_links(file.target_, file.trusted_root_); !r) return fail(r.error());
+  std::optional<fs::path> replaced = file.temporary_;
+  const char* from = file.temporary_.c_str();
+  const char* to = file.target_.c_str();
+  const auto exchanged = [&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0; };
+  bool placed = exchanged();
+  if (!placed && errno == ENOENT) {
+    // Nothing there to exchange with; one that comes meanwhile is exchanged with, not replaced.
+    placed = ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+    if (placed) replaced.reset();
+    if (!placed && errno == EEXIST) placed = exchanged();
+  }
+  if (!placed && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without exchanges: a plain rename, which leaves nothing to look at.
+    placed = ::rename(from, to) == 0;
+    replaced.reset();
+  }
+  if (!placed) return fail(system_error("rename", file.target_));
+  file.temporary_.clear();
+  // A failed flush leaves the replaced file to the caller's sweep of temporary names.
+  if (auto r = fsync_folder(file.target_.parent_path()); !r) {
+    return std::unexpected(system_error("fsync folder", file.target_.parent_path(), r.error()));
+  }
+  return replaced;
+}
+
 std::expected<void, IoError> write_file_atomically(const fs::path& target, std::string_view bytes,
                                                    const fs::path& trusted_root) {
   PreparedFile prepared = RARARODAR_TRY(prepare_file_atomically(target, bytes, trusted_root));

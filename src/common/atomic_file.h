@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,6 +45,8 @@ class PreparedFile {
 
  private:
   friend std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
+  friend std::expected<std::optional<std::filesystem::path>, IoError> exchange_prepared_file_into_place(
+      PreparedFile& file);
   std::filesystem::path temporary_;  // empty once put in place or moved from
   std::filesystem::path target_;
   std::filesystem::path trusted_root_;
@@ -53,6 +56,11 @@ class PreparedFile {
     const std::filesystem::path& target, std::string_view bytes, const std::filesystem::path& trusted_root = {});
 // Links in the target's path are checked again first. On failure the prepared file is removed.
 [[nodiscard]] std::expected<void, IoError> put_prepared_file_in_place(PreparedFile& file);
+// The same by one exchange of the two names, so that the file it replaced, exactly as it was at that instant, is
+// left under the temporary name for the caller to look at and remove: what a rename after any check could replace
+// unseen. None when nothing was there, or when the file system cannot exchange names (a plain rename is made).
+[[nodiscard]] std::expected<std::optional<std::filesystem::path>, IoError> exchange_prepared_file_into_place(
+    PreparedFile& file);
 
 // The link check alone (a dangling link as the path itself is skipped, as its target does not exist).
 [[nodiscard]] std::expected<void, IoError> ensure_no_links(const std::filesystem::path& path,

@@ -119,17 +119,18 @@ void scan_asset_names(std::string_view bytes, std::set<std::string>& names) {
 
 // The copies set aside beside the document (damaged, or holding items that could not be read) may be all
 // that is left of an item, and so may the journal (or the one set aside), whose items history.json lacks until
-// it is rewritten, or no longer names once another program replaced it: the assets they name stay. Each file is
-// scanned again only when it changed.
+// it is rewritten, or no longer names once another program replaced it, and the record of the store's last write:
+// the assets they name stay. Each file is scanned again only when it changed.
 void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::string>& names) {
   const std::string document = store.path.filename().string();
   const std::string journal = store.journal_path().filename().string();
+  const std::string record = store.written_record_path().filename().string();
   std::error_code error;
   for (fs::directory_iterator entries(store.data_folder(), error), end; !error && entries != end;
        entries.increment(error)) {
     const std::string name = entries->path().filename().string();
     if (!name.starts_with(document + ".corrupt.") && !name.starts_with(document + ".rejected.") &&
-        name != journal && !name.starts_with(journal + ".corrupt.")) {
+        name != journal && !name.starts_with(journal + ".corrupt.") && name != record) {
       continue;
     }
     struct stat status {};

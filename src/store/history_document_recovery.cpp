@@ -210,17 +210,30 @@ std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const
   return std::unexpected(written.error());
 }
 
+bool document_left_unplaced(const fs::path& path, const DocumentFingerprint& fingerprint) {
+  const std::string name = path.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator entries(path.parent_path(), error), end; !error && entries != end; entries.increment(error)) {
+    const fs::path& entry = entries->path();
+    if (!is_temporary_name_of(entry.filename().string(), {name}) || !is_regular_file_entry(entry)) continue;
+    if (auto held = history_file_holds(entry, fingerprint, path.parent_path()); held && *held) return true;
+  }
+  return false;
+}
+
 size_t sweep_history_temporary_files(const fs::path& path, const fs::path& ledger_dir) {
   const std::string name = path.filename().string();
   const std::string backup = name + ".bak";
   const std::string undo = name + ".undo";
   const std::string journal = name + ".journal";
   const std::string removals = name + ".removed";
+  const std::string record = name + ".written";
   size_t removed = 0;
   std::error_code error;
   for (fs::directory_iterator entries(path.parent_path(), error), end; !error && entries != end; entries.increment(error)) {
     const std::string file = entries->path().filename().string();
-    if (is_temporary_name_of(file, {name, backup, undo, journal, removals}) && is_regular_file_entry(entries->path()) &&
+    if (is_temporary_name_of(file, {name, backup, undo, journal, removals, record}) &&
+        is_regular_file_entry(entries->path()) &&
         ::unlink(entries->path().c_str()) == 0) {
       ++removed;
     }

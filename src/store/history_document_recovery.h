@@ -52,8 +52,12 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
 [[nodiscard]] std::expected<std::string, HistoryFullStoreError> keep_rejected_items_copy(const std::filesystem::path& path,
                                                                           std::string_view bytes);
 
+// Whether one of the atomic writer's temporary files of the document (".history.json.<GUID>.tmp") holds the bytes
+// of `fingerprint`: a write of them that the process did not live to put in place.
+bool document_left_unplaced(const std::filesystem::path& path, const DocumentFingerprint& fingerprint);
+
 // Removes the temporary files the atomic writer leaves when the process dies mid-write: ".<name>.<GUID>.tmp"
-// for history.json, its .bak, .undo and .journal, and for the asset ledgers. Returns how many were removed.
+// for history.json, its .bak, .undo, .journal, .removed and .written, and for the asset ledgers. Returns how many were removed.
 size_t sweep_history_temporary_files(const std::filesystem::path& path, const std::filesystem::path& ledger_dir);
 
 }  // namespace rararodar

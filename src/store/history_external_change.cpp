@@ -78,6 +78,22 @@ void keep_brought_back(RemovedElsewhere& removed, const std::vector<HistoryItem>
   }
 }
 
+// The rows of the change that the file holds too, merged with the file's: as the other program wrote them, with
+// the store's own changes since it last read or wrote them.
+void merge_common_rows(const HistoryFullStore& store, std::vector<HistoryItem>& items,
+                       const std::vector<HistoryItem>& file_items) {
+  std::unordered_map<std::string, const HistoryItem*> in_file;
+  in_file.reserve(file_items.size());
+  for (const auto& item : file_items) {
+    if (auto id = lower_id_of(item)) in_file.emplace(std::move(*id), &item);
+  }
+  for (auto& item : items) {
+    auto id = lower_id_of(item);
+    auto found = id ? in_file.find(*id) : in_file.end();
+    if (found != in_file.end()) item = store.document_rows.merged_row(item, *found->second);
+  }
+}
+
 void drop_removed_elsewhere(std::vector<HistoryItem>& items, const RemovedElsewhere& removed) {
   if (removed.empty()) return;
   std::erase_if(items, [&](const HistoryItem& item) {
@@ -155,6 +171,8 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   auto removed_outside = removed_elsewhere(store, file_items);
   keep_brought_back(removed_outside, new_items);
   drop_removed_elsewhere(new_items, removed_outside);
+  merge_common_rows(store, new_items, file_items);
+  HistoryRowVersions file_rows(file_items);
   std::optional<std::vector<HistoryItem>> held_left;
   if (!removed_outside.empty()) {
     held_left = store.items;
@@ -186,6 +204,7 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   store.items = std::move(base);
   store.texts_to_compact = true;
   store.document = file_fingerprint;
+  store.document_rows = std::move(file_rows);
   store.document_written_here = false;
   store.rejected_items_unkept = rejected > 0;
   store.unkept_document_bytes = std::move(file_bytes);

@@ -12,10 +12,14 @@
 #include "store/history_files.h"
 #include "store/history_journal.h"
 #include "store/history_removals_file.h"
+#include "store/history_written_record.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <future>
 #include <malloc.h>
 #include <set>
+#include <unistd.h>
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -86,6 +90,33 @@ void note_removed_by_last_write(HistoryFullStore& store) {
   backup_items.reserve(document->size());
   for (auto& element : document->get_ref<nlohmann::json::array_t&>()) backup_items.emplace_back(std::move(element));
   note_removed_items(store, backup_items, store.items);
+}
+
+// A history.json other than the store last wrote it, found at opening (an older copy put back while the program
+// was stopped): the store takes up the rows of that write again, from its record and the safety copy, as if it had
+// never stopped, so that its first write takes the file in as a merge while running does. True when it did; a file
+// without a record (none written yet, or damaged) opens as it is.
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
+  auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
+  if (!record || !store.document || record->document == *store.document) return false;
+  // Still the document that write was to replace, with the new one left beside it: the process died before
+  // putting it in place, and it was not told saved.
+  if (record->replaced == store.document && document_left_unplaced(store.path, record->document)) return false;
+  DocumentFingerprint written = record->document;
+  // The limit of the last change until the settings give theirs: the merge at the start is trimmed to it.
+  if (record->max_items > 0) store.max_items = record->max_items;
+  std::vector<HistoryItem> backup_items;
+  if (auto bytes = read_history_file_limited(store.backup_path(), store.data_folder()); bytes && *bytes) {
+    if (auto backup = read_history_document_lenient(**bytes)) backup_items = std::move(backup->items);
+  }
+  auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
+  store.items = std::move(rows.items);
+  store.document = std::move(written);
+  store.document_rows = HistoryRowVersions(store.items);
+  store.document_written_here = rows.complete;
+  // The cached references describe the file's bytes, not the store's.
+  store.reference_cache.erase(store.path);
+  return true;
 }
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
@@ -241,6 +272,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     if (document.rejected == 0) store.reference_cache[store.path] = {std::string(), image_references_of(document.items), true};
     store.items = std::move(document.items);
     store.document = fingerprint_of(*document.bytes);
+    store.document_rows = HistoryRowVersions(store.items);
     store.rejected_items_unkept = document.rejected > 0;
     if (store.rejected_items_unkept) store.unkept_document_bytes = std::move(document.bytes);
     if (auto kept = keep_rejected_items(store); !kept) {
@@ -254,6 +286,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   // items the last write and the last delete or clear removed (kept late should the program have ended before):
   // a copy of history.json written back later must not bring them back.
   RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
+  const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -280,6 +313,14 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
   RARARODAR_TRY(prepare_folder(store.ledger_dir, folder));
   // After the link checks: only the store's own folders are swept.
   sweep_history_temporary_files(store.path, store.ledger_dir);
+  if (changed_while_stopped) {
+    // Taken in now, so that what the history shows from the start is what history.json holds.
+    if (auto merged = write_document(store, store.items); !merged) {
+      store.notices.push_back(store.path.filename().string() + " was changed while the program was stopped, and " +
+                              "could not be saved again with the program's items (" + describe(merged.error()) +
+                              "); the next change tries again");
+    }
+  }
   auto findings = RARARODAR_TRY(reconcile_history_assets(store));
   store.notices.insert(store.notices.end(), findings.begin(), findings.end());
   hand_back_freed_memory();
@@ -334,7 +375,8 @@ bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, con
 
 // history.json was replaced by the store's writing of items naming `references`: the old one is the .bak.
 void note_document_written(HistoryFullStore& store, std::set<std::string> references,
-                           const DocumentFingerprint& written_fingerprint) {
+                           const DocumentFingerprint& written_fingerprint, HistoryRowVersions rows) {
+  store.document_rows = std::move(rows);
   const fs::path backup = store.backup_path();
   CachedImageReferences written{std::string(), std::move(references), true};
   if (auto current_entry = store.reference_cache.find(store.path);
@@ -352,6 +394,73 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   store.document_written_here = true;
 }
 
+// A file replaced by an exchange is the one last checked when it is the same file with the same bytes: the
+// exchange itself changes its change time.
+bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::optional<FileStamp>& checked) {
+  return replaced && checked && replaced->device == checked->device && replaced->inode == checked->inode &&
+         replaced->size == checked->size && replaced->modified_ns == checked->modified_ns;
+}
+
+// history.json replaced by the prepared document through an exchange, so that a write another program made after
+// the last check (`checked_stamp`), which a rename would replace unseen, is found in the file replaced. That write
+// is put back at once, unread, and the write is refused as one met during the write, to be taken in by the next
+// attempt; the caller puts the .bak back.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> put_document_in_place(const HistoryFullStore& store,
+                                                                               PreparedFile& file,
+                                                                               const std::optional<FileStamp>& checked_stamp) {
+  store.reached(HistoryWriteStep::DocumentChecked);
+  auto replaced = exchange_prepared_file_into_place(file);
+  if (!replaced) return std::unexpected(write_failed(false, 2, replaced.error()));
+  // Nothing was replaced, or the file system cannot exchange names (and a rename was made).
+  if (!*replaced) return {};
+  const fs::path& old = **replaced;
+  if (same_file_as_checked(file_stamp_at(old), checked_stamp)) {
+    ::unlink(old.c_str());
+    return {};
+  }
+  if (::rename(old.c_str(), store.path.c_str()) != 0) {
+    return std::unexpected(write_failed(false, 2, std::error_code(errno, std::generic_category()),
+                                          "rename " + store.path.string()));
+  }
+  (void)sync_folder(store.data_folder());
+  return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ConflictDuringWrite));
+}
+
+// The record of the write about to be put in place (history_written_record.h), written before it; gives the record
+// it replaced, to be put back should the write not go on.
+[[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> record_write(const HistoryFullStore& store,
+                                                                                           const std::string& record) {
+  const fs::path path = store.written_record_path();
+  const fs::path root = store.data_folder();
+  auto previous = read_history_file_limited(path, root);
+  // One that cannot be read is no record of this store's: nothing to put back. A link is refused.
+  if (!previous && !previous.error().link.empty()) return std::unexpected(previous.error());
+  RARARODAR_TRY(write_store_file(path, record, root));
+  return previous.value_or(std::nullopt);
+}
+
+// The record of the write, then the document in place; should either fail, the record and the .bak
+// (`restore_backup`) are put back.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> put_recorded_document_in_place(
+    const HistoryFullStore& store, PreparedFile& file, const std::string& record,
+    const std::optional<FileStamp>& checked_stamp, const std::function<bool()>& restore_backup) {
+  auto recorded = record_write(store, record);
+  if (!recorded) {
+    auto error = recorded.error();
+    error.backup_restored = restore_backup();
+    return std::unexpected(std::move(error));
+  }
+  if (auto placed = put_document_in_place(store, file, checked_stamp); !placed) {
+    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, store.data_folder());
+    const bool backup_back = restore_backup();
+    if (placed.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite) {
+      return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, record_back && backup_back));
+    }
+    return std::unexpected(write_failed(record_back && backup_back, 2, placed.error()));
+  }
+  return {};
+}
+
 // The steps after the check of history.json: `new_items` written through the safety copy, and on success
 // the new document recorded (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
@@ -360,6 +469,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
+  nlohmann::json record_rows = written_record_rows(new_items, store.document, store.document_rows, store.max_items);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -395,12 +505,11 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }
-  if (auto placed = put_prepared_file_in_place(*prepared); !placed) {
-    return std::unexpected(write_failed(restore_backup(), 2, placed.error()));
-  }
+  RARARODAR_TRY(put_recorded_document_in_place(
+      store, *prepared, written_record_bytes(new_fingerprint(), std::move(record_rows)), checked_stamp, restore_backup));
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
-  note_document_written(store, image_references_of(new_items), new_fingerprint());
+  note_document_written(store, image_references_of(new_items), new_fingerprint(), HistoryRowVersions(new_items));
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -499,15 +608,14 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
       return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
     }
   }
+  const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
   if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
   if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  if (auto placed = put_prepared_file_in_place(*rewrite.file); !placed) {
-    return std::unexpected(write_failed(restore_backup(), 2, placed.error()));
-  }
+  RARARODAR_TRY(put_recorded_document_in_place(store, *rewrite.file, rewrite.record, checked_stamp, restore_backup));
   if (replaced.swapped) drop_old_backup(*replaced.swapped);
   store.reached(HistoryWriteStep::DocumentWritten);
-  note_document_written(store, std::move(rewrite.references), rewrite.written);
+  note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));
   rebase_history_journal(store, rewrite.journal, records_end);
   return {};
 }
@@ -538,7 +646,9 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .item_count = store.items.size(),
                                 .from = *store.document,
                                 .journal = *store.journal,
-                                .expected_bytes = known_document_bytes(store) + (1 << 20)};
+                                .expected_bytes = known_document_bytes(store) + (1 << 20),
+                                .replaced_rows = store.document_rows,
+                                .max_items = store.max_items};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -566,9 +676,13 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto bytes = RARARODAR_TRY(serialize_checked(rewrite.items, rewrite.expected_bytes));
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
+    rewrite.rows = HistoryRowVersions(rewrite.items);
+    nlohmann::json record_rows =
+        written_record_rows(rewrite.items, rewrite.from, rewrite.replaced_rows, rewrite.max_items);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();
+    rewrite.record = written_record_bytes(rewrite.written, std::move(record_rows));
     if (prepared) {
       rewrite.file.emplace(std::move(*prepared));
     } else {

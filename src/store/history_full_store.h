@@ -6,6 +6,7 @@
 #include "store/history_full_store_error.h"
 #include "store/history_item_edits.h"
 #include "store/history_removed_ids.h"
+#include "store/history_row_versions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,7 @@ enum class HistoryWriteStep {
   AssetPublished,     // ledger set to AssetPublished
   BackupWritten,      // history.json.bak replaced, history.json not yet
   DocumentPrepared,   // the new history.json written and flushed beside it, not yet renamed into place
+  DocumentChecked,    // history.json checked for the last time; it is replaced next
   DocumentWritten,    // history.json replaced, ledgers not yet DocumentCommitted (a journal not yet rebased)
   LedgerCommitted,    // one pending ledger set to DocumentCommitted
 };
@@ -100,6 +102,9 @@ struct HistoryFullStore {
   std::optional<DocumentFingerprint> document;
   // `document` is this store's own writing of `items`: its size is the written size of the items.
   bool document_written_here = false;
+  // The rows of `document` as read or written, which a merge with a history.json another program changed compares
+  // the rows of both against.
+  HistoryRowVersions document_rows;
   std::optional<std::vector<HistoryItem>> undo_items;
   uint64_t undo_count = 0;
   std::function<void(HistoryWriteStep)> step_observer;
@@ -140,6 +145,7 @@ struct HistoryFullStore {
   std::filesystem::path undo_path() const { return path.string() + ".undo"; }
   std::filesystem::path journal_path() const { return path.string() + ".journal"; }
   std::filesystem::path removals_path() const { return path.string() + ".removed"; }
+  std::filesystem::path written_record_path() const { return path.string() + ".written"; }
   void reached(HistoryWriteStep step) const {
     if (step_observer) step_observer(step);
   }
@@ -182,6 +188,10 @@ struct HistoryJournalRewrite {
   std::optional<PreparedFile> file;
   DocumentFingerprint written;
   std::set<std::string> references;
+  HistoryRowVersions rows;
+  HistoryRowVersions replaced_rows;  // of `from`
+  uint64_t max_items = 0;            // the store's item limit when the items were taken
+  std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }
 };

@@ -101,6 +101,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
   struct Pending {
     Change change = Change::None;
     std::vector<fs::path> ledgers;
+    std::string refreshed_id;  // Refreshed: the Id of the item moved to the front
   };
   std::vector<HistoryAppendResult> results(requests.size(), HistoryAppendOutcome::Appended);
   std::vector<Pending> pending(requests.size());
@@ -130,6 +131,7 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
       if (auto position = find_item_by_content_hash(items, hash)) {
         HistoryItem item = edits.erase(*position);
         item.set_timestamp(std::string(request.timestamp));
+        pending[index].refreshed_id = std::string(item.id().value_or(std::string_view()));
         edits.insert(0, std::move(item));
         pending[index].change = Change::Refreshed;
         continue;
@@ -177,13 +179,17 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
     any_unpinned = true;
   }
 
-  // Each inserted copy the trimming dropped, from the newest: one too large to be kept (`too_large`) or one
-  // that no newer copy of the group outlived is not kept, and told; the others were pushed out by later ones.
+  // Each copy the trimming dropped, inserted or refreshed, from the newest: one too large to be kept (`too_large`)
+  // or one that no newer copy of the group outlived is not kept, and told; the others were pushed out by later
+  // ones.
   const auto answer_dropped_copies = [&](const std::function<bool(size_t)>& too_large) {
     bool newer_item_kept = false;
     for (size_t index = requests.size(); index-- > 0;) {
-      if (pending[index].change != Change::Inserted) continue;
-      if (find_item_by_id(items, requests[index].id) != nullptr) {
+      const Change change = pending[index].change;
+      if (change != Change::Inserted && change != Change::Refreshed) continue;
+      const std::string_view id = change == Change::Refreshed ? std::string_view(pending[index].refreshed_id)
+                                                              : requests[index].id;
+      if (find_item_by_id(items, id) != nullptr) {
         newer_item_kept = true;
         continue;
       }
@@ -195,6 +201,8 @@ std::vector<HistoryAppendResult> append_items(HistoryFullStore& store, const std
                                 store.path, {}, {}, 0, 0});
         continue;
       }
+      // A refreshed copy pushed out by a later one was saved as far as its caller can tell, as an inserted one.
+      if (change == Change::Refreshed) continue;
       roll_back_asset_publications(store.images_dir, pending[index].ledgers);
       pending[index].ledgers.clear();
       pending[index].change = Change::PushedOut;

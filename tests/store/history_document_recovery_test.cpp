@@ -149,6 +149,7 @@ TEST(HistoryDocumentRecovery, ImagesNamedOnlyByTheSetAsideCopyStay) {
   ASSERT_EQ(images(), 2u);
   auto bytes = read_file(history);
   write_file(history, bytes.substr(0, bytes.size() - 3));  // cut short: the .bak names only the first image
+  fs::remove(folder.path() / "history.json.written");      // written before the store kept its last write
 
   auto store = open_history_full_store(history);
   ASSERT_TRUE(store) << describe(store.error());

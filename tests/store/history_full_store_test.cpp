@@ -141,7 +141,7 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
 TEST_F(HistoryFullStoreTest, LinksInTheDataFolderAreRefusedByName) {
   test::TempFolder other;
   write_file(other.path() / "target", "[]");
-  const fs::path links[] = {store_.images_dir, history_path(), store_.backup_path()};
+  const fs::path links[] = {store_.images_dir, history_path(), store_.backup_path(), store_.written_record_path()};
   for (const auto& link : links) {
     SCOPED_TRACE(link.filename().string());
     fs::remove_all(link);
@@ -296,6 +296,107 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
   }
 }
 
+// The program is stopped, and another program writes back an older copy of history.json (a restore, a sync tool
+// at login) holding a row it added (7). The start takes it in as a merge while running does: the row the store
+// deleted since stays deleted, the rows it saved since stay, row 7 is added, and the merge is told once. Without
+// the record of the store's last write (none kept yet, or damaged), the file opens as it is.
+TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheStart) {
+  struct Case {
+    const char* name;
+    bool journal;
+    uint64_t max_items;
+    std::function<void()> while_stopped;
+    std::vector<int> expected;
+    bool merged;
+  };
+  const auto record = [this] { return folder_.path() / "history.json.written"; };
+  const auto none = [] {};
+  const Case cases[] = {
+      {"rows deleted and saved since", false, 100, none, {5, 4, 7, 3, 1}, true},
+      {"rows deleted and saved since, those through the journal", true, 100, none, {5, 4, 7, 3, 1}, true},
+      // The limit of the last change: the oldest row goes, as a merge while running trims.
+      {"at the item limit", false, 4, none, {5, 4, 7, 3}, true},
+      {"without a record", false, 100, [&] { fs::remove(record()); }, {7, 3, 2, 1}, false},
+      {"with a damaged record", false, 100, [&] { write_file(record(), "{\"HistoryWritten\": 1"); }, {7, 3, 2, 1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    if (c.journal) store_.journal_from_bytes = 0;
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)), c.max_items);
+    ASSERT_TRUE(fold_history_journal(store_));
+    std::vector<json> older = json::parse(read_file(history_path()));
+    older.insert(older.begin(), stored_item(test_id(7), "added elsewhere"));
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    capture(4, test::text_data("four"), c.max_items);
+    capture(5, test::text_data("five"), c.max_items);
+    EXPECT_EQ(fs::exists(store_.journal_path()), c.journal);
+
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), write_json_pretty(json(older)));
+    c.while_stopped();
+    reopen();
+    const std::vector<std::string> expected = test_ids(c.expected);
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    ASSERT_EQ(store_.events.size(), c.merged ? 1u : 0u);
+    if (c.merged) {
+      EXPECT_EQ(store_.events[0].kind, HistoryStoreEventKind::ChangedFileMerged);
+      EXPECT_EQ(store_.events[0].taken_items, 1u);
+      EXPECT_EQ(store_.events[0].kept_items, 2u);
+      EXPECT_FALSE(fs::exists(store_.journal_path()));
+    }
+    reopen();
+    EXPECT_EQ(ids(), expected);
+    EXPECT_TRUE(store_.events.empty()) << "told once";
+  }
+}
+
+// history.json is found damaged at the start: the safety copy, which lacks the last copy, is opened in its place,
+// and the record of the last write gives that copy back.
+TEST_F(HistoryFullStoreTest, ADamagedHistoryOpenedFromItsSafetyCopyKeepsTheLastCopy) {
+  capture(1, test::text_data("one"));
+  capture(2, test::text_data("two"));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), "[{\"Id\": ");
+  reopen();
+  EXPECT_EQ(ids(), test_ids({2, 1}));
+  EXPECT_EQ(ids_of(read_file(history_path())), test_ids({2, 1}));
+}
+
+// The process dies at a step of a copy's write (the data folder as it is then, opened afresh): the rows saved
+// before stay, the row deleted before stays deleted, and the copy is there once its document is in place.
+TEST_F(HistoryFullStoreTest, AWriteKilledAtAnyStepKeepsWhatWasSavedAndRemoved) {
+  const HistoryWriteStep steps[] = {HistoryWriteStep::BackupWritten, HistoryWriteStep::DocumentPrepared,
+                                    HistoryWriteStep::DocumentChecked, HistoryWriteStep::DocumentWritten};
+  for (const auto step : steps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    start_afresh();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    test::TempFolder killed;
+    store_.step_observer = [&](HistoryWriteStep reached) {
+      if (reached != step) return;
+      fs::copy(folder_.path(), killed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    capture(4, test::text_data("four"));
+    store_.step_observer = nullptr;
+
+    auto opened = open_history_full_store(killed.path() / "history.json");
+    ASSERT_TRUE(opened) << describe(opened.error());
+    std::vector<std::string> left;
+    for (const auto& item : opened->items) left.emplace_back(*item.id());
+    EXPECT_EQ(ids_of(read_file(killed.path() / "history.json")), left) << "history.json holds what opened";
+    // Before its document is in place the copy was not told saved: it may be there or not.
+    EXPECT_TRUE(std::ranges::none_of(opened->events, [](const HistoryStoreEvent& event) {
+      return event.kind == HistoryStoreEventKind::ChangedFileMerged;
+    })) << "a write that never landed is no change made elsewhere";
+    const bool copy_there = std::erase(left, test_id(4)) == 1;
+    EXPECT_TRUE(copy_there || step != HistoryWriteStep::DocumentWritten) << "the copy told saved is lost";
+    EXPECT_EQ(left, test_ids({3, 1}));
+  }
+}
+
 // Another program removes rows from history.json while the store holds it. A row the file lacks although it
 // holds a row of the store's that is newer was removed there: it goes at the next copy, is told in the merge's
 // one report, and stays gone when an older copy is written back after a restart. A row newer than all the
@@ -347,6 +448,63 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     std::vector<std::string> after_restart = {test_id(7), test_id(6)};
     after_restart.insert(after_restart.end(), expected.begin(), expected.end());
     EXPECT_EQ(ids(), after_restart);
+  }
+}
+
+// Another program edits a row of history.json (same Id, other text): the next change keeps the row as it wrote
+// it, with the pin and the time the store gave the row since it last read or wrote it, whether that change
+// went through the journal or not.
+TEST_F(HistoryFullStoreTest, ARowAnotherProgramEditedKeepsItsEditAndTheStoresOwnChanges) {
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // the store's change before the edit
+    bool pinned_there;             // the other program also pins the row
+    std::function<void()> after;   // the store's change that meets the edit
+    bool pinned;                   // the edited row's pin then
+    bool at_top;                   // the row came to the top with a new time
+  };
+  const auto none = [] {};
+  const auto copy_five = [this] { capture(5, test::text_data("five")); };
+  const Case cases[] = {
+      {"a copy follows", none, false, copy_five, false, false},
+      {"pinned there, then a copy", none, true, copy_five, true, false},
+      {"pinned here", none, false, [this] { pin(1); }, true, false},
+      {"pinned here before the edit", [this] { pin(1); }, false, copy_five, true, false},
+      {"its old text copied again", none, false,
+       [this] {
+         EXPECT_EQ(append_item(store_, test_id(6), "2024-05-01T12:00:09.000", test::text_data("secret pw 123"), nullptr,
+                               kCapture, 100),
+                   HistoryAppendOutcome::Refreshed);
+       },
+       false, true},
+  };
+  for (const bool journal : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (journal ? ", through the journal" : ""));
+      start_afresh();
+      if (journal) store_.journal_from_bytes = 0;
+      capture(1, test::text_data("secret pw 123"));
+      capture(2, test::text_data("two"));
+      ASSERT_TRUE(fold_history_journal(store_));
+      c.before();
+      std::vector<json> file = json::parse(read_file(history_path()));
+      ASSERT_EQ(file.back()["Id"], test_id(1));
+      file.back()["OriginalClipboardData"]["TextData"] = "[redacted]";
+      if (c.pinned_there) file.back()["IsPinned"] = true;
+      write_file(history_path(), write_json_pretty(json(file)));
+
+      c.after();
+      ASSERT_TRUE(fold_history_journal(store_));
+      for (const json& written : {json(test::item_values(store_.items)), json::parse(read_file(history_path()))}) {
+        const auto row = std::ranges::find(written, json(test_id(1)), [](const json& item) { return item["Id"]; });
+        ASSERT_NE(row, written.end());
+        EXPECT_EQ((*row)["OriginalClipboardData"]["TextData"], "[redacted]");
+        EXPECT_EQ((*row)["IsPinned"], c.pinned);
+        EXPECT_EQ(row == written.begin(), c.at_top);
+        EXPECT_EQ((*row)["Timestamp"], c.at_top ? "2024-05-01T12:00:09.000" : kTime);
+      }
+      EXPECT_EQ(read_file(history_path()).find("secret"), std::string::npos);
+    }
   }
 }
 
@@ -472,9 +630,9 @@ TEST_F(HistoryFullStoreTest, SharedHistoryPassesTheStoresEventsOn) {
   EXPECT_EQ(list_history_entries_locked(*shared)->size(), 2u);
 }
 
-// Another program writes history.json while the store's write is under way, after the safety copy is made or
-// once the new document is written beside it, just before its rename: the write takes the file in and goes
-// again, so nothing the other program wrote is replaced unread. The change is told once.
+// Another program writes history.json while the store's write is under way, after the safety copy is made,
+// once the new document is written beside it, or after the last check, just before its rename: the write takes
+// the file in and goes again, so nothing the other program wrote is replaced unread. The change is told once.
 TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
   std::string document_before;
   struct Case {
@@ -494,6 +652,17 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
       {"the same bytes written again before the rename", HistoryWriteStep::DocumentPrepared,
        [&] { write_file(history_path(), document_before); }, {2, 1}},
       {"deleted before the rename", HistoryWriteStep::DocumentPrepared, [&] { fs::remove(history_path()); }, {2, 1}},
+      // After the last check, in the instant before the rename: the file it replaced tells.
+      {"a row added in place after the last check", HistoryWriteStep::DocumentChecked, add_nine, {9, 2, 1}},
+      {"a row added by a rename after the last check", HistoryWriteStep::DocumentChecked,
+       [&] {
+         const fs::path written = folder_.path() / "written-elsewhere";
+         std::vector<json> items = json::parse(document_before);
+         items.insert(items.begin(), stored_item(test_id(9), "nine"));
+         write_file(written, write_json_pretty(json(items)));
+         fs::rename(written, history_path());
+       },
+       {9, 2, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -517,6 +686,7 @@ TEST_F(HistoryFullStoreTest, AWriteMetDuringTheStoresWriteIsTakenInFirst) {
     EXPECT_EQ(ids_of(written.dump()), expected);
     EXPECT_TRUE(written.back()["IsPinned"].get<bool>());
     EXPECT_LE(store_.events.size(), 1u);
+    for (const auto& name : file_names(folder_.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
   }
 }
 
@@ -645,28 +815,39 @@ TEST_F(HistoryFullStoreTest, NewItemTrimmedAtOnceIsNotSaved) {
 }
 
 // The same after another program added a pinned row: the merged list, trimmed to the limit, drops the copy,
-// which is answered and told as not kept, beside the merge's report.
+// which is answered and told as not kept, beside the merge's report. So is a repeated copy, which refreshed the
+// one unpinned row: the trimming drops that row.
 TEST_F(HistoryFullStoreTest, ACopyTheMergedListDropsIsNotSaved) {
-  capture(1, test::text_data("one"), 3);
-  capture(2, test::text_data("two"), 3);
-  pin(1);
-  pin(2);
-  std::vector<json> changed = json::parse(read_file(history_path()));
-  changed.insert(changed.begin(), stored_item(test_id(9), "nine", true));
-  write_file(history_path(), write_json_pretty(json(changed)));
-  store_.events.clear();
+  struct Case {
+    const char* name;
+    ClipboardData copy;
+  };
+  const Case cases[] = {{"a new copy", test::image_data(2, 2, 1)}, {"a repeated copy", test::text_data("three")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    capture(1, test::text_data("one"), 3);
+    capture(2, test::text_data("two"), 3);
+    pin(1);
+    pin(2);
+    capture(3, test::text_data("three"), 3);
+    std::vector<json> changed = json::parse(read_file(history_path()));
+    changed.insert(changed.begin(), stored_item(test_id(9), "nine", true));
+    write_file(history_path(), write_json_pretty(json(changed)));
+    store_.events.clear();
 
-  auto result = append_item(store_, test_id(5), kTime, test::image_data(2, 2, 1), nullptr, kCapture, 3);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
-  const std::vector<std::string> expected = {test_id(9), test_id(2), test_id(1)};
-  EXPECT_EQ(ids(), expected);
-  EXPECT_EQ(ids_of(read_file(history_path())), expected);
-  EXPECT_TRUE(file_names(store_.images_dir).empty());
-  EXPECT_TRUE(file_names(store_.ledger_dir).empty());
-  std::vector<HistoryStoreEventKind> kinds;
-  for (const auto& event : store_.events) kinds.push_back(event.kind);
-  EXPECT_EQ(kinds, (std::vector{HistoryStoreEventKind::ChangedFileMerged, HistoryStoreEventKind::PinnedItemsFull}));
+    auto result = append_item(store_, test_id(5), "2024-05-01T12:00:01.000", c.copy, nullptr, kCapture, 3);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, HistoryFullStoreErrorKind::ItemNotKept);
+    const std::vector<std::string> expected = {test_id(9), test_id(2), test_id(1)};
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(ids_of(read_file(history_path())), expected);
+    EXPECT_TRUE(file_names(store_.images_dir).empty());
+    EXPECT_TRUE(file_names(store_.ledger_dir).empty());
+    std::vector<HistoryStoreEventKind> kinds;
+    for (const auto& event : store_.events) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{HistoryStoreEventKind::ChangedFileMerged, HistoryStoreEventKind::PinnedItemsFull}));
+  }
 }
 
 // A group of appends ends as the same appends one by one would, with one document write, and each item keeps

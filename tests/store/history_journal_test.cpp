@@ -276,8 +276,7 @@ TEST(HistoryJournal, AnImageNamedOnlyByTheJournalIsKept) {
   auto data = read_item_clipboard_data(reopened, test_id(30), "OriginalClipboardData");
   ASSERT_TRUE(data && *data) << (data ? "no data" : describe(data.error()));
   EXPECT_TRUE((*data)->image().has_value());
-  // Once history.json holds the item again, its image is named there.
-  ASSERT_TRUE(append(reopened, 32));
+  // Taken in as the history opens: history.json holds the item again, and names its image.
   EXPECT_FALSE(fs::exists(made.journal));
   EXPECT_TRUE(fs::exists(image));
   EXPECT_NE(read_file(made.history).find(image), std::string::npos);

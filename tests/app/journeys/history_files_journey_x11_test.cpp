@@ -3,8 +3,9 @@
 // said on screen, and a symbolic link in the data folder is named on screen. A copy made to a large history
 // outlives the program killed at once, and is in history.json once the program ends; a delete and its undo on
 // it come in the order asked, and a delete asked as the program ends is saved. An older history.json written
-// back brings no deleted row back, a merged list keeps the item limit, and a copy at the document limit pushes
-// the oldest rows out or is refused on the status line. Long rows go back to the clipboard whole.
+// back, also while the program is stopped, brings no deleted row back and loses no copy made since, a row edited
+// elsewhere keeps its edit, a merged list keeps the item limit, and a copy at the document limit pushes the oldest
+// rows out or is refused on the status line. Long rows go back to the clipboard whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -646,6 +647,108 @@ TEST_F(HistoryFilesJourney, ARowAnotherProgramRemovedIsNotWrittenBack) {
   EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 6件"; })) << control_text("history-state");
 }
 
+// Three copies; a restore tool keeps a copy of history.json. The user deletes a password copied by mistake and
+// copies twice more; the program is stopped, and the tool writes its older copy back with a row it added. The next
+// start takes it in: the password stays deleted and the copies made since stay, on disk and on screen, the added
+// row is listed, and the merge is said once.
+TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackWhileStoppedIsTakenInAtTheStart) {
+  // The start says it in the tray's balloon: the window is hidden then.
+  if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "password 7Hq!x", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  auto older = nlohmann::json::parse(test::read_file_text(history()));
+  std::string password;
+  for (const auto& item : older) {
+    if (item["OriginalClipboardData"].value("TextData", "") == "password 7Hq!x") password = item["Id"];
+  }
+  ASSERT_FALSE(password.empty());
+  const std::string added = "0d0e6b55-9a1c-4c2e-8f3a-5d7e2b1a4c93";
+  older.insert(older.begin(), text_item(added, "added by the restore", 7));
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(select_row(password));
+  ASSERT_EQ(delete_selected_row(), password);
+  ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(password) == std::string::npos; }));
+  for (const char* text : {"four", "five"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+
+  stop_child(program_);
+  program_ = -1;
+  write(history(), older.dump(2));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  // The older copy's rows, less the deleted one, with the two copies made since.
+  const size_t rows = older.size() - 1 + 2;
+  std::optional<std::vector<std::string>> stored;
+  EXPECT_TRUE(wait_for([&] {
+    stored = stored_history_texts();
+    return stored && stored->size() == rows;
+  })) << test::read_file_text(history());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(std::ranges::count(*stored, "password 7Hq!x"), 0) << "the deleted password came back";
+  for (const char* text : {"four", "five", "added by the restore"}) {
+    EXPECT_EQ(std::ranges::count(*stored, text), 1) << text << " is not kept";
+  }
+  std::string balloon;
+  EXPECT_TRUE(wait_for([&] {
+    balloon = control_rect("tray-balloon") ? control_text("tray-balloon") : "";
+    return balloon.find(kMergedMessage) != std::string::npos;
+  }, 20s)) << balloon;
+  EXPECT_NE(balloon.find("history.json"), std::string::npos) << balloon;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-restored-while-stopped-balloon.png").string()});
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  const std::string listed = "履歴: " + std::to_string(rows) + "件";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == listed; })) << control_text("history-state");
+  EXPECT_TRUE(control_rect("history-row-" + added).has_value()) << "the restored row is not listed";
+  EXPECT_FALSE(control_rect("history-row-" + password).has_value()) << "the password is listed again";
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-restored-while-stopped.png").string()});
+
+  // Said once: the next copy finds history.json as the start wrote it.
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("six"));
+  EXPECT_EQ(status_holding("履歴へ保存しました"), "クリップボードのテキストを履歴へ保存しました。");
+}
+
+// While the program runs, the user redacts a secret in history.json by hand (another program in the test's place),
+// and pins that row in the program. The next copy keeps the row as the user wrote it, pinned, on disk and on
+// screen: the old text is not written back.
+TEST_F(HistoryFilesJourney, ARowAnotherProgramEditedKeepsItsEdit) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "secret pw 123", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  auto items = nlohmann::json::parse(test::read_file_text(history()));
+  std::string secret;
+  for (auto& item : items) {
+    if (item["OriginalClipboardData"].value("TextData", "") != "secret pw 123") continue;
+    secret = item["Id"];
+    item["OriginalClipboardData"]["TextData"] = "[redacted]";
+  }
+  ASSERT_FALSE(secret.empty());
+  write(history(), items.dump(2));
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(select_row(secret));
+  press("p");
+  const auto pinned_in_file = [&] {
+    const auto written = nlohmann::json::parse(test::read_file_text(history()), nullptr, false);
+    if (!written.is_array()) return false;
+    return std::ranges::any_of(written, [&](const nlohmann::json& item) {
+      return item.value("Id", "") == secret && item.value("IsPinned", false);
+    });
+  };
+  EXPECT_TRUE(wait_for(pinned_in_file)) << test::read_file_text(history());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  const std::string written = test::read_file_text(history());
+  EXPECT_EQ(written.find("secret pw 123"), std::string::npos) << "the old text was written back";
+  EXPECT_NE(written.find("[redacted]"), std::string::npos) << written;
+  EXPECT_TRUE(pinned_in_file()) << "the pin made in the program was lost";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-preview-text-" + secret) == "[redacted]"; }))
+      << control_text("history-preview-text-" + secret);
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-row-edited-elsewhere.png").string()});
+}
+
 // With MaxHistoryItems 3 another program adds two rows to a full history.json: the list written at the next copy
 // holds three, the oldest gone first, and the copy after it drops only the oldest of those.
 TEST_F(HistoryFilesJourney, AHistoryMergedFromAnotherProgramKeepsTheItemLimit) {
@@ -703,6 +806,8 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   stop_child(program_);
   program_ = -1;
 
+  // A history of its own, not an older copy of the one the program wrote: its record goes too.
+  fs::remove(data() / "history.json.written");
   write_history(kItems, 4'000'000, true);
   const std::string pinned = test::read_file_text(history());
   ASSERT_TRUE(test::xclip_copy("between " + home_.path().string()));

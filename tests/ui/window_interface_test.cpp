@@ -306,7 +306,7 @@ TEST(WindowInterface, EveryLogicPropertyStartsAtItsTableValue) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 282);
+  EXPECT_EQ(checked, 283);
   EXPECT_EQ(page_properties, (std::map<std::string, int>{{"AiConsentDialog", 8},
                                                           {"AiSettingsPage", 44},
                                                           {"CommandPalette", 5},

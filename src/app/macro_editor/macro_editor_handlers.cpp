@@ -127,6 +127,7 @@ void delete_macro_requested(MacroEditorContext& context, const MacroEditorServic
                                                               : std::string_view(context.store_problem));
   services.show_status(kDeletedText);
   services.refresh_lists();
+  if (services.refresh_run_choices) services.refresh_run_choices();
 }
 
 void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>& shared, MacroEditorPage editor,

@@ -39,7 +39,7 @@ struct MacroEditorServices {
   // Rebuilds the lists that show the saved macros.
   std::function<void()> refresh_lists;
   // Rebuilds the home page's transformation list and the command palette, which offer the saved macros to
-  // run; empty: only the macro table follows a save.
+  // run; empty: only the macro table follows a save or a delete.
   std::function<void()> refresh_run_choices;
   // Keeps `instruction` as the run waiting for the consent, then asks it for `purpose` about `payload`.
   std::function<void(std::string_view instruction, std::string_view purpose, std::string_view payload)> ask_ai_consent;
@@ -59,6 +59,7 @@ void save_macro_requested(MacroEditorContext& context, MacroEditorPage editor, c
                           const std::string& definition_id, const std::string& name, const std::string& description,
                           const std::string& script, const std::string& kinds, bool enabled, bool review_confirmed);
 
+// A deleted macro is no longer offered wherever macros are run from.
 void delete_macro_requested(MacroEditorContext& context, const MacroEditorServices& services,
                             const std::string& definition_id);
 

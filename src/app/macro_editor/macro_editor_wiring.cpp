@@ -51,8 +51,11 @@ void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroE
       });
 }
 
-void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context) {
-  window.on_delete_macro_requested([services = macro_editor_services(window, context), context](const std::string& id) {
+void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
+                                  std::function<void()> refresh_run_choices) {
+  MacroEditorServices services = macro_editor_services(window, context);
+  services.refresh_run_choices = std::move(refresh_run_choices);
+  window.on_delete_macro_requested([services = std::move(services), context](const std::string& id) {
     delete_macro_requested(*context, services, id);
   });
 }

@@ -23,10 +23,11 @@ std::shared_ptr<MacroEditorContext> make_macro_editor_context(const std::filesys
 // One installer per callback: check, save, delete, AI drafting and its undo, the test run.
 using MacroEditorInstaller = void (*)(MainWindow&, const std::shared_ptr<MacroEditorContext>&);
 void install_check_macro_input_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
-// `refresh_run_choices` is MacroEditorServices::refresh_run_choices.
+// `refresh_run_choices` (save and delete) is MacroEditorServices::refresh_run_choices.
 void install_save_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
                                 std::function<void()> refresh_run_choices);
-void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);
+void install_delete_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
+                                  std::function<void()> refresh_run_choices);
 void install_generate_macro_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context,
                                     AiConsentRequest ask_consent);
 void install_undo_macro_draft_handler(MainWindow& window, const std::shared_ptr<MacroEditorContext>& context);

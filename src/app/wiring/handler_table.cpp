@@ -301,12 +301,20 @@ void install_macro_editor_row(MainWindow& window, const HandlerContext& context)
   if (context.macro_editor) Install(window, context.macro_editor);
 }
 
-// A saved macro is offered at once on the home page's list and in the palette.
-void install_save_macro_row(MainWindow& window, const HandlerContext& context) {
-  if (!context.macro_editor) return;
-  install_save_macro_handler(window, context.macro_editor, [pages = std::weak_ptr(context.pages)] {
+// Rebuilds the home page's list and the palette, which offer the saved macros to run.
+std::function<void()> run_choices_refresher(const HandlerContext& context) {
+  return [pages = std::weak_ptr(context.pages)] {
     if (auto held = pages.lock()) held->run_choices_changed();
-  });
+  };
+}
+
+// A saved macro is offered at once on the home page's list and in the palette, and a deleted one no longer.
+void install_save_macro_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_editor) install_save_macro_handler(window, context.macro_editor, run_choices_refresher(context));
+}
+
+void install_delete_macro_row(MainWindow& window, const HandlerContext& context) {
+  if (context.macro_editor) install_delete_macro_handler(window, context.macro_editor, run_choices_refresher(context));
 }
 
 // AI drafting asks the consent question's own handler when the consent is missing.
@@ -496,7 +504,7 @@ constexpr std::array kRows = {
     HandlerRow{"advanced_mode_toggle_requested", install_advanced_mode_toggle_row},
     HandlerRow{"check_macro_input_requested", install_macro_editor_row<install_check_macro_input_handler>},
     HandlerRow{"save_macro_requested", install_save_macro_row},
-    HandlerRow{"delete_macro_requested", install_macro_editor_row<install_delete_macro_handler>},
+    HandlerRow{"delete_macro_requested", install_delete_macro_row},
     HandlerRow{"generate_macro_with_ai_requested", install_generate_macro_row},
     HandlerRow{"undo_macro_draft_requested", install_macro_editor_row<install_undo_macro_draft_handler>},
     HandlerRow{"run_macro_requested", install_macro_editor_row<install_run_macro_handler>},

@@ -208,12 +208,15 @@ TEST(MacroDelete, RemovesTheMacroOrSaysItCouldNot) {
   f.check("Upper", kScript);
   f.save("", "Upper", kScript);
   ASSERT_EQ(f.stored().size(), 1u);
+  const int refreshes_after_save = f.run_choice_refreshes;
   delete_macro_requested(*f.context, f.services(), " " + f.stored().front().id);
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを削除できませんでした。") << "the id is used as given";
+  EXPECT_EQ(f.run_choice_refreshes, refreshes_after_save) << "nothing was deleted";
   delete_macro_requested(*f.context, f.services(), f.stored().front().id);
   EXPECT_TRUE(f.stored().empty());
   EXPECT_EQ(f.window.get_macro_status_text(), "マクロを削除しました。");
   EXPECT_EQ(f.window.get_status_text(), "マクロを削除しました。");
+  EXPECT_EQ(f.run_choice_refreshes, refreshes_after_save + 1) << "the home page's list and the palette drop it";
 }
 
 TEST(MacroDrafting, RefusesWhatCannotBeSentAndAsksForConsent) {

@@ -23,8 +23,8 @@ import subprocess
 import sys
 import uuid
 
-from atspi_session import (FRAME_ROLES, Program, find_frame, key, main_on_private_bus, require_accessibility_bus,
-                           saved_setting, tray_shown, wait_for)
+from atspi_session import (FRAME_ROLES, find_frame, key, main_on_private_bus, run_checks, saved_setting, tray_shown,
+                           wait_for)
 
 CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "combo box", "slider",
                  "spin button", "password text", "text", "entry", "page tab", "menu item", "list item"}
@@ -750,45 +750,37 @@ def check_dialogs(program, failures):
     key("Escape")
 
 
+# What the test does with the program once it is on the accessibility bus.
+def check_program(program, failures):
+    # Start-up tells its hotkey once the hotkeys are taken: in the tray's balloon, or, with no tray and no
+    # notification server on this bus, by showing the window.
+    if program.tray_host is not None and tray_shown():
+        check_balloon(program, failures)
+    else:
+        wait_for(lambda: program.find("push button", "History"))
+    key("ctrl+shift+v")
+    if not wait_for(lambda: program.find("push button", "History"), 20):
+        failures.append("the main window's navigation is not exposed")
+    else:
+        subprocess.run(["import", "-window", "root", os.path.join(
+            os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
+        check_tabbing(program, failures)
+        check_scroll_bars(program, failures, "the home page")
+        check_scrolled_rows(program, failures)
+        check_test_run_controls(program, failures)
+        check_every_dialog(program, failures)
+        check_settings_states(program, failures)
+        check_combo_boxes(program, failures)
+        check_hotkey_buttons(program, failures)
+        check_scroll_bars(program, failures, "the settings page")
+        check_setup_wizard(program, failures)
+        check_destination_dialogs(program, failures)
+        check_macro_editor(program, failures)
+        check_dialogs(program, failures)
+
+
 def run(executable):
-    require_accessibility_bus()
-    program = Program(executable, prepare)
-    failures = []
-    try:
-        if not wait_for(program.application, 30):
-            failures.append("the program never appeared on the accessibility bus")
-        else:
-            # Start-up tells its hotkey once the hotkeys are taken: in the tray's balloon, or, with no tray and no
-            # notification server on this bus, by showing the window.
-            if program.tray_host is not None and tray_shown():
-                check_balloon(program, failures)
-            else:
-                wait_for(lambda: program.find("push button", "History"))
-            key("ctrl+shift+v")
-            if not wait_for(lambda: program.find("push button", "History"), 20):
-                failures.append("the main window's navigation is not exposed")
-            else:
-                subprocess.run(["import", "-window", "root", os.path.join(
-                    os.environ.get("RARARODAR_SCREENSHOT_DIR", program.home), "a11y-home.png")], check=False)
-                check_tabbing(program, failures)
-                check_scroll_bars(program, failures, "the home page")
-                check_scrolled_rows(program, failures)
-                check_test_run_controls(program, failures)
-                check_every_dialog(program, failures)
-                check_settings_states(program, failures)
-                check_combo_boxes(program, failures)
-                check_hotkey_buttons(program, failures)
-                check_scroll_bars(program, failures, "the settings page")
-                check_setup_wizard(program, failures)
-                check_destination_dialogs(program, failures)
-                check_macro_editor(program, failures)
-                check_dialogs(program, failures)
-    finally:
-        program.close()
-    for failure in failures:
-        print("FAILED: " + failure)
-    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
-    return 1 if failures else 0
+    return run_checks(executable, prepare, check_program)
 
 
 if __name__ == "__main__":

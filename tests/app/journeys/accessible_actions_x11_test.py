@@ -16,8 +16,7 @@ import os
 import subprocess
 import sys
 
-from atspi_session import (Program, find_frame, key, main_on_private_bus, require_accessibility_bus, saved_setting,
-                           wait_for)
+from atspi_session import find_frame, key, main_on_private_bus, run_checks, saved_setting, wait_for
 
 COPIED = "quiet words"
 CONSENT_BOX = "上記の送信先と送信内容を確認し、AI分析への送信に同意します"
@@ -146,32 +145,24 @@ def show_window(program):
     return False
 
 
+# What the test does with the program once it is on the accessibility bus.
+def check_program(program, failures):
+    if not show_window(program):
+        failures.append("the main window's navigation is not exposed")
+    else:
+        check_row_names(program, failures)
+        screenshot(program, "a11y-actions-home.png")
+        if open_settings(program, failures):
+            check_locked_switch(program, failures)
+            check_consent_box(program, failures)
+            check_saved_switch(program, failures, "クイックアクション・ウィジェット (Floating Widget)",
+                               "EnableFloatingWidget", ("Toggle", "Press"))
+            check_saved_switch(program, failures, "コンパクトモード", "EnableCompactMode", ("Toggle",))
+            screenshot(program, "a11y-actions-settings.png")
+
+
 def run(executable):
-    require_accessibility_bus()
-    program = Program(executable, prepare)
-    failures = []
-    try:
-        if not wait_for(program.application, 30):
-            failures.append("the program never appeared on the accessibility bus")
-        else:
-            if not show_window(program):
-                failures.append("the main window's navigation is not exposed")
-            else:
-                check_row_names(program, failures)
-                screenshot(program, "a11y-actions-home.png")
-                if open_settings(program, failures):
-                    check_locked_switch(program, failures)
-                    check_consent_box(program, failures)
-                    check_saved_switch(program, failures, "クイックアクション・ウィジェット (Floating Widget)",
-                                       "EnableFloatingWidget", ("Toggle", "Press"))
-                    check_saved_switch(program, failures, "コンパクトモード", "EnableCompactMode", ("Toggle",))
-                    screenshot(program, "a11y-actions-settings.png")
-    finally:
-        program.close()
-    for failure in failures:
-        print("FAILED: " + failure)
-    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
-    return 1 if failures else 0
+    return run_checks(executable, prepare, check_program)
 
 
 if __name__ == "__main__":

@@ -210,6 +210,25 @@ def require_accessibility_bus():
         skip("the accessibility bus could not start: " + bus.stderr.strip())
 
 
+# Starts the program on `prepare`'s data, runs `checks(program, failures)` once it is on the accessibility bus,
+# and reports what failed; the exit status for the test.
+def run_checks(executable, prepare, checks):
+    require_accessibility_bus()
+    program = Program(executable, prepare)
+    failures = []
+    try:
+        if not wait_for(program.application, 30):
+            failures.append("the program never appeared on the accessibility bus")
+        else:
+            checks(program, failures)
+    finally:
+        program.close()
+    for failure in failures:
+        print("FAILED: " + failure)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
 # The test's entry: `run(program_path)` on a session bus of its own, the calling script started again inside
 # it. `usage` is printed for wrong arguments.
 def main_on_private_bus(run, usage):

@@ -318,8 +318,8 @@ MainWindowBase {
         open_row_context_popup()
     }
 
-    // `row` is the snippet's row record (SnippetRowData); `bottom_reserve` is 190, or 210 on the path
-    // that needs the taller limit.
+    // `row` is the snippet's row, which holds its record (SnippetRowData) by role; `bottom_reserve` is 190,
+    // or 210 on the path that needs the taller limit.
     function show_snippet_context_menu(row_index: int, row: var, requested_y: real, bottom_reserve: int): void {
         snippets_page.snippet_selected_index = row_index
         close_row_context_menu()

@@ -79,6 +79,9 @@ class FunctionBodies(unittest.TestCase):
             "a page call after a parameter read": (
                 "ui/MainWindow.qml", "history_page.raise_history_tooltip_requested(item_id)",
                 "history_page.raise_history_tooltip_requestd(item_id)", "raise_history_tooltip_requestd"),
+            "a rule call with a parameter": (
+                "ui/settings/SettingsPage.qml", "SettingsGeometry.font_candidate_scroll_for(index)",
+                "SettingsGeometry.font_candidate_scrol_for(index)", "font_candidate_scrol_for"),
         }
         for name, (place, right, wrong, member) in cases.items():
             with self.subTest(name):

@@ -33,7 +33,7 @@ MainWindowBase {
         return BoxLayout.solve(cells, page_area_height, 12, 12)
     }
 
-    function page_layout_info(page) {
+    function page_layout_info(page: var): var {
         return {
             minimum: page.layout_minimum_height !== undefined ? page.layout_minimum_height : 0,
             preferred: page.layout_preferred_height !== undefined ? page.layout_preferred_height : page.implicitHeight,
@@ -43,7 +43,7 @@ MainWindowBase {
     }
 
     // Position of a page slot's entry in page_layout_cache, or -1 while the slot has no instance.
-    function page_cache_position(slot) {
+    function page_cache_position(slot: Loader): int {
         let position = 0
         for (const other of page_slots) {
             if (other === slot)
@@ -74,7 +74,7 @@ MainWindowBase {
     editor_dialog_open: open_modal_frames.some(frame => !frame.keys_known_to_window)
 
     // Keeps the pending item and gives the focus back to its row's delete button once the dialog is gone.
-    function cancel_settings_delete() {
+    function cancel_settings_delete(): void {
         settings_focus_target = custom_ai_page.custom_ai_delete_target_id !== ""
                                 ? "custom-ai-delete-" + custom_ai_page.custom_ai_delete_target_id
                                 : "macro-delete-" + macro_delete_target_id
@@ -84,7 +84,7 @@ MainWindowBase {
 
     // The window-wide keyboard layer: every key that no focused element inside consumed. KeyLayer
     // decides; this applies the decision.
-    function main_window_key_pressed(event) {
+    function main_window_key_pressed(event: KeyEvent): void {
         const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
         const decision = KeyLayer.decide(key.text, {
             editor_dialog_open: editor_dialog_open,
@@ -159,7 +159,7 @@ MainWindowBase {
 
     // When a menu, dialog or overlay goes, the focus is left on the window's content item or on the emptied
     // slot that held it, where no key reaches a handler: the root scope, whose keys are the list's, takes it.
-    function keep_keys_reachable() {
+    function keep_keys_reachable(): void {
         const content = scene_loader.item
         if (!active || !content)
             return
@@ -172,7 +172,7 @@ MainWindowBase {
     // The control that had the keys last, outside menus and never an emptied slot: the opener of a dialog
     // that disables or hides it as the dialog opens (the clear button of the history page).
     property Item last_focused_control: null
-    function takes_keys_back(item) {
+    function takes_keys_back(item: Item): bool {
         const content = scene_loader.item
         if (!item || item === contentItem || item === scene_loader || item === content)
             return false
@@ -190,7 +190,7 @@ MainWindowBase {
     // Where the keys go back to when a dialog opened now closes: the control that has them, or the one
     // that had them last when the opening took them away from it. A dialog that opens while the keys are
     // on their way back from another (a question a palette command asks) takes that one's opener.
-    function dialog_opener() {
+    function dialog_opener(): Item {
         if (keys_returning_to)
             return keys_returning_to
         const item = activeFocusItem
@@ -199,7 +199,7 @@ MainWindowBase {
     // Gives the keys back to `opener` once the closing has settled (the opener may be enabled again only by
     // the same change that closed the dialog); to the window (the compact menu open again, else the root
     // scope) when the opener is gone. A dialog opened in the meantime keeps them.
-    function return_keys_to(opener) {
+    function return_keys_to(opener: Item): void {
         keys_returning_to = opener
         Qt.callLater(() => { // qmllint disable type
             if (keys_returning_to === opener)
@@ -223,7 +223,7 @@ MainWindowBase {
 
     // Makes the root scope itself the focus item, as a click on it would: the focus chain inside it
     // (loaders are scopes too) is cleared, or forcing the focus would hand it straight back down.
-    function focus_root_scope() {
+    function focus_root_scope(): void {
         const content = scene_loader.item as MainWindowContent
         const scope = content ? content.focus_scope : null
         if (!scope)
@@ -239,7 +239,7 @@ MainWindowBase {
     property Component row_context_menu: null
     property var row_context_popup: null
 
-    function close_row_context_menu() {
+    function close_row_context_menu(): void {
         const held = row_context_popup
         row_context_popup = null
         if (held)
@@ -248,24 +248,24 @@ MainWindowBase {
 
     // Every open menu: a menu yields to a page change, a hide and a hotkey. The palette closes the row menus
     // only: the compact menu is just hidden under it and comes back when it closes.
-    function close_menus() {
+    function close_menus(): void {
         close_row_menus()
         compact_menu_open = false
     }
-    function close_row_menus() {
+    function close_row_menus(): void {
         close_row_context_menu()
         context_menu_open = false
     }
 
     // The keys once the palette or the shortcut help has closed: the compact menu's when it is open again,
     // else the root scope's.
-    function give_keys_to_window() {
+    function give_keys_to_window(): void {
         const content = scene_loader.item as MainWindowContent
         if (!content || !content.focus_compact_menu())
             focus_root_scope()
     }
     // Escape in the compact menu: it closes, and the keys go back to its button.
-    function close_compact_menu() {
+    function close_compact_menu(): void {
         compact_menu_open = false
         const content = scene_loader.item as MainWindowContent
         if (content)
@@ -279,13 +279,13 @@ MainWindowBase {
         startup_notice_text = ""
     }
 
-    function place_row_context_menu(requested_y, bottom_reserve) {
+    function place_row_context_menu(requested_y: real, bottom_reserve: int): void {
         const position = UiGeometry.row_context_menu_position(width, height, requested_y, bottom_reserve)
         context_menu_x = position.x
         context_menu_y = position.y
     }
 
-    function open_row_context_popup() {
+    function open_row_context_popup(): void {
         const content = scene_loader.item as MainWindowContent
         if (!content)
             return
@@ -297,13 +297,13 @@ MainWindowBase {
         context_menu_open = true
     }
 
-    function focus_context_menu() {
+    function focus_context_menu(): void {
         if (row_context_popup)
             row_context_popup.contentItem.forceActiveFocus()
     }
 
     // `can_copy`: the item has captured data or a result to copy; it enables the menu's copy entry.
-    function show_history_context_menu(row_index, item_id, can_copy, requested_y) {
+    function show_history_context_menu(row_index: int, item_id: string, can_copy: bool, requested_y: real): void {
         history_tooltip_hide_pending = false
         history_tooltip_text = ""
         history_page.history_selected_index = row_index
@@ -318,9 +318,9 @@ MainWindowBase {
         open_row_context_popup()
     }
 
-    // `row` is the snippet's row record (SnippetRowData); `bottom_reserve` is 190, or 210 on the path
-    // that needs the taller limit.
-    function show_snippet_context_menu(row_index, row, requested_y, bottom_reserve) {
+    // `row` is the snippet's row, which holds its record (SnippetRowData) by role; `bottom_reserve` is 190,
+    // or 210 on the path that needs the taller limit.
+    function show_snippet_context_menu(row_index: int, row: var, requested_y: real, bottom_reserve: int): void {
         snippets_page.snippet_selected_index = row_index
         close_row_context_menu()
         context_menu_open = false
@@ -341,14 +341,15 @@ MainWindowBase {
 
     // The theme switch of the navigation is the palette's theme command: the logic saves the settings as last
     // saved with only the theme turned over, so edits pending on the settings page are neither saved nor lost.
-    function toggle_theme_and_save() {
+    function toggle_theme_and_save(): void {
         execute_command_requested("system:theme")
     }
 
     // History tooltip, called by the history rows as the pointer comes and goes. The rows do not hold the
     // items' texts: the text is asked for here, and shows (capped, so that a huge item never reaches the
     // tooltip or its accessible label) once the logic has read it.
-    function show_history_tooltip(item_id, has_image, image, thumbnail_state, row_index, scroll_offset) {
+    function show_history_tooltip(item_id: string, has_image: bool, image: var, thumbnail_state: string, row_index: int,
+                                  scroll_offset: real): void {
         history_tooltip_hide_pending = false
         history_tooltip_text = item_id
         history_page.raise_history_tooltip_requested(item_id)
@@ -360,7 +361,7 @@ MainWindowBase {
         history_tooltip_y = frame.y
     }
 
-    function release_history_tooltip(item_id) {
+    function release_history_tooltip(item_id: string): void {
         if (item_id === history_tooltip_text)
             history_tooltip_hide_pending = true
     }

@@ -101,20 +101,21 @@ Control {
 
     readonly property Item focus_scope: root_focus_scope
     // Gives the keys to the open compact menu's first entry; false while no compact menu is shown.
-    function focus_compact_menu() {
+    function focus_compact_menu(): bool {
         const menu = compact_navigation_slot.item as CompactNavigationBar
         if (menu)
             menu.focus_first_entry()
         return menu !== null
     }
-    function focus_compact_menu_button() {
+    function focus_compact_menu_button(): void {
         const button = compact_menu_button_slot.item as AppButton
         if (button)
             button.take_focus()
     }
     // Moves the keys from one end of the root scope's chain to the control next to the other end; to the
     // root scope itself when the chain holds no control.
-    function ring_step(from, forward, reason) {
+    // `from` stays a var: the lint of Qt 6.4 crashes on this body's call through a typed Item.
+    function ring_step(from: var, forward: bool, reason: int): void {
         const next = from.nextItemInFocusChain(forward)
         if (!next || next === ring_start || next === ring_end) {
             content.main_window.focus_root_scope()

@@ -42,8 +42,9 @@ bool is_redirect(uint16_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-Response exchange_with_deadline(const AiTransportContext& context, const AiExchangeRequest& request,
-                                uint64_t deadline_ms, const CancelCheck& cancel, const CancelCheck& steps) {
+[[nodiscard]] Response exchange_with_deadline(const AiTransportContext& context, const AiExchangeRequest& request,
+                                              uint64_t deadline_ms, const CancelCheck& cancel,
+                                              const CancelCheck& steps) {
   const std::string& host = request.endpoint.host;
   auto first = RARARODAR_TRY(resolve_address_set(context, host, request.loopback_only, deadline_ms, cancel));
   RARARODAR_TRY(check_between_steps(deadline_ms, steps));

@@ -1,6 +1,7 @@
 #include "clipboard/clipboard_data.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -116,20 +117,17 @@ std::expected<ClipboardData, ClipboardDataError> assemble_clipboard_data(Clipboa
     if (!add_checked(total, parts.html->document().size())) return std::unexpected(Error::SizeOverflow);
   }
   if (parts.image) {
-    if (auto checked = check_image(*parts.image, limits); !checked) return std::unexpected(checked.error());
+    RARARODAR_TRY(check_image(*parts.image, limits));
     if (!add_checked(total, parts.image->pixels().size()) || !add_checked(total, FORMAT_TEXT_BYTES)) {
       return std::unexpected(Error::SizeOverflow);
     }
   }
   for (const auto& path : parts.file_paths) {
-    auto bytes = check_path(path, limits);
-    if (!bytes) return std::unexpected(bytes.error());
-    if (!add_checked(total, *bytes)) return std::unexpected(Error::SizeOverflow);
+    auto bytes = RARARODAR_TRY(check_path(path, limits));
+    if (!add_checked(total, bytes)) return std::unexpected(Error::SizeOverflow);
   }
   for (const auto& format : parts.unknown_formats) {
-    if (auto checked = check_unknown_format(format, limits, total); !checked) {
-      return std::unexpected(checked.error());
-    }
+    RARARODAR_TRY(check_unknown_format(format, limits, total));
   }
   if (total > limits.max_total_bytes) return std::unexpected(Error::LimitExceeded);
   if (!parts.text && !parts.html && !parts.image && parts.file_paths.empty() && parts.unknown_formats.empty()) {

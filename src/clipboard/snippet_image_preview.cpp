@@ -2,6 +2,7 @@
 
 #include "common/endian.h"
 #include "common/file_descriptor.h"
+#include "common/try.h"
 
 #include "formats/png.h"
 
@@ -107,7 +108,7 @@ std::expected<Bgra8Image, SnippetImagePreviewError> load_snippet_image_preview(
   std::error_code error;
   const std::filesystem::path full_path = std::filesystem::absolute(path, error);
   if (error || path.empty()) return std::unexpected(Error::FileUnavailable);
-  if (auto checked = refuse_links_on_the_way(full_path); !checked) return std::unexpected(checked.error());
+  RARARODAR_TRY(refuse_links_on_the_way(full_path));
 
   struct stat info {};
   if (::stat(full_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::unexpected(Error::FileUnavailable);
@@ -115,18 +116,17 @@ std::expected<Bgra8Image, SnippetImagePreviewError> load_snippet_image_preview(
 
   const std::uint64_t read_limit =
       limits.max_file_bytes == std::numeric_limits<std::uint64_t>::max() ? limits.max_file_bytes : limits.max_file_bytes + 1;
-  auto bytes = read_regular_file(full_path, read_limit);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (bytes->size() > limits.max_file_bytes) return std::unexpected(Error::TooLarge);
-  if (bytes->size() < 2) return std::unexpected(Error::UnsupportedFormat);
+  auto bytes = RARARODAR_TRY(read_regular_file(full_path, read_limit));
+  if (bytes.size() > limits.max_file_bytes) return std::unexpected(Error::TooLarge);
+  if (bytes.size() < 2) return std::unexpected(Error::UnsupportedFormat);
 
-  if ((*bytes)[0] == std::byte{'B'} && (*bytes)[1] == std::byte{'M'}) {
-    return decode_preview_bitmap(*bytes, limits.max_pixels, limits.max_image_bytes);
+  if (bytes[0] == std::byte{'B'} && bytes[1] == std::byte{'M'}) {
+    return decode_preview_bitmap(bytes, limits.max_pixels, limits.max_image_bytes);
   }
-  if (bytes->size() >= PNG_SIGNATURE.size() &&
-      std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes->begin(),
+  if (bytes.size() >= PNG_SIGNATURE.size() &&
+      std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes.begin(),
                  [](unsigned char expected, std::byte actual) { return std::byte{expected} == actual; })) {
-    return decode_preview_png(*bytes, limits.max_pixels, limits.max_image_bytes);
+    return decode_preview_png(bytes, limits.max_pixels, limits.max_image_bytes);
   }
   return std::unexpected(Error::UnsupportedFormat);
 }

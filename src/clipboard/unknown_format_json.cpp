@@ -1,6 +1,7 @@
 #include "clipboard/unknown_format_json.h"
 
 #include "clipboard/encoded_bytes.h"
+#include "common/try.h"
 
 #include <string_view>
 
@@ -62,23 +63,15 @@ std::string invalid_type(const nlohmann::json& value, std::string_view expected)
 [[nodiscard]] Result read_fields(const nlohmann::json& format_id, const nlohmann::json* name, const nlohmann::json* estimate,
                    const nlohmann::json* bytes) {
   UnknownFormatSummary summary;
-  auto id = read_format_id(format_id);
-  if (!id) return std::unexpected(id.error());
-  summary.format_id = *id;
+  summary.format_id = RARARODAR_TRY(read_format_id(format_id));
   if (name) {
-    auto value = read_name(*name);
-    if (!value) return std::unexpected(value.error());
-    summary.name = std::move(*value);
+    summary.name = RARARODAR_TRY(read_name(*name));
   }
   if (estimate) {
-    auto value = read_estimate(*estimate);
-    if (!value) return std::unexpected(value.error());
-    summary.estimated_bytes = *value;
+    summary.estimated_bytes = RARARODAR_TRY(read_estimate(*estimate));
   }
   if (bytes) {
-    auto value = encoded_bytes_from_json(*bytes);
-    if (!value) return std::unexpected(value.error());
-    summary.bytes = std::move(*value);
+    summary.bytes = RARARODAR_TRY(encoded_bytes_from_json(*bytes));
   }
   return summary;
 }

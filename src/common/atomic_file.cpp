@@ -65,7 +65,7 @@ IoError system_error(const std::string& what, const fs::path& path, std::error_c
 [[nodiscard]] std::expected<void, IoError> rename_into_place(const fs::path& temporary, const fs::path& target,
                                                const fs::path& trusted_root) {
   // A link placed in the path while the file was written is still refused.
-  if (auto r = ensure_no_links(target, trusted_root); !r) return r;
+  RARARODAR_TRY(ensure_no_links(target, trusted_root));
   if (::rename(temporary.c_str(), target.c_str()) != 0) return std::unexpected(system_error("rename", target));
   if (auto r = fsync_folder(target.parent_path()); !r) {
     return std::unexpected(system_error("fsync folder", target.parent_path(), r.error()));
@@ -230,7 +230,7 @@ std::expected<std::string, ReadFileError> read_file_bounded(const fs::path& path
 }
 
 std::expected<void, IoError> ensure_private_folder(const fs::path& folder) {
-  if (auto r = create_folders(folder); !r) return r;
+  RARARODAR_TRY(create_folders(folder));
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0) return std::unexpected(system_error("lstat", folder));
   if (S_ISLNK(st.st_mode)) return std::unexpected(named_error("reparse points are not writable storage"));

@@ -1,6 +1,7 @@
 #include "common/json_record.h"
 
 #include "common/ascii.h"
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ JsonRecordResult<void> JsonRecordReader::expect(char c) {
 }
 
 JsonRecordResult<void> JsonRecordReader::open(char bracket) {
-  if (auto opened = expect(bracket); !opened) return opened;
+  RARARODAR_TRY(expect(bracket));
   if (depth_left_ == 0) return json_record_error(JsonRecordErrorKind::TooDeep, "nesting too deep" + at(pos_));
   --depth_left_;
   return {};
@@ -118,9 +119,7 @@ JsonRecordResult<std::string> JsonRecordReader::read_string() {
       pos_ += 4;
       return unit;
     };
-    auto unit = read_unit();
-    if (!unit) return std::unexpected(unit.error());
-    char32_t code_point = *unit;
+    char32_t code_point = RARARODAR_TRY(read_unit());
     if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
       return json_record_error(JsonRecordErrorKind::Syntax, "lone surrogate" + at(pos_));
     }
@@ -129,11 +128,10 @@ JsonRecordResult<std::string> JsonRecordReader::read_string() {
         return json_record_error(JsonRecordErrorKind::Syntax, "lone surrogate" + at(pos_));
       }
       pos_ += 2;
-      auto low = read_unit();
-      if (!low) return std::unexpected(low.error());
-      if (*low < 0xDC00 || *low > 0xDFFF)
+      auto low = RARARODAR_TRY(read_unit());
+      if (low < 0xDC00 || low > 0xDFFF)
         return json_record_error(JsonRecordErrorKind::Syntax, "lone surrogate" + at(pos_));
-      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
     }
     append_utf8(out, code_point);
   }
@@ -186,45 +184,41 @@ JsonRecordResult<JsonRecordReader::NumberToken> JsonRecordReader::read_integer_t
   if (c != '\0' && c != '-' && !is_ascii_digit(c))
     return json_record_error(JsonRecordErrorKind::InvalidType, "expected an integer" + at(pos_));
   const size_t start = pos_;
-  auto token = read_number_token();
-  if (!token) return token;
-  if (!token->integral) return json_record_error(JsonRecordErrorKind::InvalidType, "expected an integer" + at(start));
-  if (token->negative && token->digits == "0")
+  auto token = RARARODAR_TRY(read_number_token());
+  if (!token.integral) return json_record_error(JsonRecordErrorKind::InvalidType, "expected an integer" + at(start));
+  if (token.negative && token.digits == "0")
     return json_record_error(JsonRecordErrorKind::InvalidType, "minus zero" + at(start));
   return token;
 }
 
 JsonRecordResult<uint64_t> JsonRecordReader::read_u64() {
-  auto token = read_integer_token();
-  if (!token) return std::unexpected(token.error());
+  auto token = RARARODAR_TRY(read_integer_token());
   uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(token->digits.data(), token->digits.data() + token->digits.size(), value);
-  if (ec != std::errc() || end != token->digits.data() + token->digits.size()) {
+  const auto [end, ec] = std::from_chars(token.digits.data(), token.digits.data() + token.digits.size(), value);
+  if (ec != std::errc() || end != token.digits.data() + token.digits.size()) {
     return json_record_error(JsonRecordErrorKind::InvalidType, "integer out of 64 bits" + at(pos_));
   }
-  if (token->negative) return json_record_error(JsonRecordErrorKind::InvalidValue, "negative integer" + at(pos_));
+  if (token.negative) return json_record_error(JsonRecordErrorKind::InvalidValue, "negative integer" + at(pos_));
   return value;
 }
 
 JsonRecordResult<uint32_t> JsonRecordReader::read_u32() {
-  auto value = read_u64();
-  if (!value) return std::unexpected(value.error());
-  if (*value > std::numeric_limits<uint32_t>::max())
+  auto value = RARARODAR_TRY(read_u64());
+  if (value > std::numeric_limits<uint32_t>::max())
     return json_record_error(JsonRecordErrorKind::InvalidValue, "above u32" + at(pos_));
-  return static_cast<uint32_t>(*value);
+  return static_cast<uint32_t>(value);
 }
 
 JsonRecordResult<int32_t> JsonRecordReader::read_i32() {
-  auto token = read_integer_token();
-  if (!token) return std::unexpected(token.error());
+  auto token = RARARODAR_TRY(read_integer_token());
   uint64_t magnitude = 0;
-  const auto [end, ec] = std::from_chars(token->digits.data(), token->digits.data() + token->digits.size(), magnitude);
-  if (ec != std::errc() || end != token->digits.data() + token->digits.size()) {
+  const auto [end, ec] = std::from_chars(token.digits.data(), token.digits.data() + token.digits.size(), magnitude);
+  if (ec != std::errc() || end != token.digits.data() + token.digits.size()) {
     return json_record_error(JsonRecordErrorKind::InvalidType, "integer out of 64 bits" + at(pos_));
   }
-  const uint64_t limit = token->negative ? 2147483648ULL : 2147483647ULL;
+  const uint64_t limit = token.negative ? 2147483648ULL : 2147483647ULL;
   if (magnitude > limit) return json_record_error(JsonRecordErrorKind::InvalidValue, "outside i32" + at(pos_));
-  return token->negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+  return token.negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
 }
 
 JsonRecordResult<double> JsonRecordReader::read_f64() {
@@ -232,15 +226,14 @@ JsonRecordResult<double> JsonRecordReader::read_f64() {
   if (c != '\0' && c != '-' && !is_ascii_digit(c))
     return json_record_error(JsonRecordErrorKind::InvalidType, "expected a number" + at(pos_));
   const size_t start = pos_;
-  auto token = read_number_token();
-  if (!token) return std::unexpected(token.error());
+  auto token = RARARODAR_TRY(read_number_token());
   const std::string_view number = text_.substr(start, pos_ - start);
   double value = 0;
   const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec == std::errc::result_out_of_range) {
     const size_t exponent = number.find_first_of("eE");
     if (exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-') {
-      return token->negative ? -0.0 : 0.0;
+      return token.negative ? -0.0 : 0.0;
     }
   }
   if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
@@ -264,11 +257,11 @@ JsonRecordResult<bool> JsonRecordReader::read_bool() {
   const char c = peek();
   if (c == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "expected a boolean");
   if (c == 't') {
-    if (auto ok = read_literal("true"); !ok) return std::unexpected(ok.error());
+    RARARODAR_TRY(read_literal("true"));
     return true;
   }
   if (c == 'f') {
-    if (auto ok = read_literal("false"); !ok) return std::unexpected(ok.error());
+    RARARODAR_TRY(read_literal("false"));
     return false;
   }
   return json_record_error(JsonRecordErrorKind::InvalidType, "expected a boolean" + at(pos_));
@@ -283,7 +276,7 @@ JsonRecordResult<void> JsonRecordReader::read_null() {
 
 JsonRecordResult<bool> JsonRecordReader::take_null() {
   if (peek() != 'n') return false;
-  if (auto ok = read_literal("null"); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(read_literal("null"));
   return true;
 }
 
@@ -293,10 +286,9 @@ JsonRecordResult<std::vector<std::string>> JsonRecordReader::read_string_list() 
 
 JsonRecordResult<std::vector<std::byte>> JsonRecordReader::read_byte_list() {
   return read_list<std::byte>(*this, [](JsonRecordReader& reader) -> JsonRecordResult<std::byte> {
-    auto value = reader.read_u64();
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (*value > 255) return json_record_error(JsonRecordErrorKind::InvalidValue, "byte above 255" + at(reader.pos_));
-    return static_cast<std::byte>(*value);
+    auto value = RARARODAR_TRY(reader.read_u64());
+    if (value > 255) return json_record_error(JsonRecordErrorKind::InvalidValue, "byte above 255" + at(reader.pos_));
+    return static_cast<std::byte>(value);
   });
 }
 
@@ -307,7 +299,7 @@ JsonRecordResult<void> JsonRecordReader::skip_value_within_depth() { return skip
 JsonRecordResult<std::string_view> JsonRecordReader::read_value_text() {
   skip_whitespace();
   const size_t start = pos_;
-  if (auto skipped = skip(true); !skipped) return std::unexpected(std::move(skipped.error()));
+  RARARODAR_TRY(skip(true));
   return text_.substr(start, pos_ - start);
 }
 
@@ -318,7 +310,7 @@ JsonRecordResult<void> JsonRecordReader::skip(bool depth_limited) {
     const char c = peek();
     if (c == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "object ends early");
     if (c != '"') return json_record_error(JsonRecordErrorKind::Syntax, "expected a key" + at(pos_));
-    if (auto key = read_string(); !key) return std::unexpected(key.error());
+    RARARODAR_TRY(read_string());
     return expect(':');
   };
   while (true) {
@@ -337,17 +329,17 @@ JsonRecordResult<void> JsonRecordReader::skip(bool depth_limited) {
         open_brackets.push_back(c);
         value_done = false;
         if (c == '{') {
-          if (auto ok = read_key_and_colon(); !ok) return ok;
+          RARARODAR_TRY(read_key_and_colon());
         }
       }
     } else if (c == '"') {
-      if (auto s = read_string(); !s) return std::unexpected(s.error());
+      RARARODAR_TRY(read_string());
     } else if (c == 't' || c == 'f') {
-      if (auto b = read_bool(); !b) return std::unexpected(b.error());
+      RARARODAR_TRY(read_bool());
     } else if (c == 'n') {
-      if (auto n = read_null(); !n) return std::unexpected(n.error());
+      RARARODAR_TRY(read_null());
     } else if (c == '-' || is_ascii_digit(c)) {
-      if (auto token = read_number_token(); !token) return std::unexpected(token.error());
+      RARARODAR_TRY(read_number_token());
     } else {
       return json_record_error(JsonRecordErrorKind::Syntax, "expected a value" + at(pos_));
     }
@@ -359,7 +351,7 @@ JsonRecordResult<void> JsonRecordReader::skip(bool depth_limited) {
       if (next == ',') {
         ++pos_;
         if (open_brackets.back() == '{') {
-          if (auto ok = read_key_and_colon(); !ok) return ok;
+          RARARODAR_TRY(read_key_and_colon());
         }
         break;
       }
@@ -384,11 +376,11 @@ JsonRecordResult<void> read_record(JsonRecordReader& reader, const JsonRecordSha
   if (first == '\0')
     return json_record_error(JsonRecordErrorKind::UnexpectedEnd, std::string(shape.name) + " expected");
   if (first == '[' && !shape.object_form_only) {
-    if (auto ok = reader.open('['); !ok) return ok;
+    RARARODAR_TRY(reader.open('['));
     const size_t needed = shape.min_array_elements.value_or(shape.keys.size());
     size_t count = 0;
     if (reader.peek() == ']') {
-      if (auto ok = reader.expect(']'); !ok) return ok;
+      RARARODAR_TRY(reader.expect(']'));
     } else {
       while (true) {
         if (count == shape.keys.size()) {
@@ -398,10 +390,10 @@ JsonRecordResult<void> read_record(JsonRecordReader& reader, const JsonRecordSha
         if (auto ok = field(count); !ok) return std::unexpected(in_field(shape.keys[count], std::move(ok.error())));
         ++count;
         if (reader.peek() == ',') {
-          if (auto ok = reader.expect(','); !ok) return ok;
+          RARARODAR_TRY(reader.expect(','));
           continue;
         }
-        if (auto ok = reader.expect(']'); !ok) return ok;
+        RARARODAR_TRY(reader.expect(']'));
         break;
       }
     }
@@ -414,43 +406,42 @@ JsonRecordResult<void> read_record(JsonRecordReader& reader, const JsonRecordSha
     return {};
   }
   if (first != '{') return json_record_error(JsonRecordErrorKind::InvalidType, std::string(shape.name) + " expected");
-  if (auto ok = reader.open('{'); !ok) return ok;
+  RARARODAR_TRY(reader.open('{'));
   uint64_t seen = 0;
   if (reader.peek() == '}') {
-    if (auto ok = reader.expect('}'); !ok) return ok;
+    RARARODAR_TRY(reader.expect('}'));
   } else {
     while (true) {
       if (reader.peek() != '"') {
         if (reader.peek() == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "object ends early");
         return json_record_error(JsonRecordErrorKind::Syntax, "expected a key");
       }
-      auto key = reader.read_string();
-      if (!key) return std::unexpected(key.error());
+      auto key = RARARODAR_TRY(reader.read_string());
       size_t index = shape.keys.size();
       for (size_t i = 0; i < shape.keys.size(); ++i) {
-        if (shape.keys[i] == *key) index = i;
+        if (shape.keys[i] == key) index = i;
       }
       if (index < shape.keys.size() && (seen & (uint64_t{1} << index))) {
         return std::unexpected(
-            in_field(*key, JsonRecordError{JsonRecordErrorKind::DuplicateField, "duplicate field `" + *key + "`"}));
+            in_field(key, JsonRecordError{JsonRecordErrorKind::DuplicateField, "duplicate field `" + key + "`"}));
       }
       if (index == shape.keys.size() && !shape.skip_unknown_keys) {
         return std::unexpected(
-            in_field(*key, JsonRecordError{JsonRecordErrorKind::UnknownField,
-                                           "unknown field `" + *key + "` in " + std::string(shape.name)}));
+            in_field(key, JsonRecordError{JsonRecordErrorKind::UnknownField,
+                                          "unknown field `" + key + "` in " + std::string(shape.name)}));
       }
-      if (auto ok = reader.expect(':'); !ok) return ok;
+      RARARODAR_TRY(reader.expect(':'));
       if (index == shape.keys.size()) {
-        if (auto ok = reader.skip_value(); !ok) return ok;
+        RARARODAR_TRY(reader.skip_value());
       } else {
         seen |= uint64_t{1} << index;
         if (auto ok = field(index); !ok) return std::unexpected(in_field(shape.keys[index], std::move(ok.error())));
       }
       if (reader.peek() == ',') {
-        if (auto ok = reader.expect(','); !ok) return ok;
+        RARARODAR_TRY(reader.expect(','));
         continue;
       }
-      if (auto ok = reader.expect('}'); !ok) return ok;
+      RARARODAR_TRY(reader.expect('}'));
       break;
     }
   }
@@ -473,10 +464,9 @@ JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint64_t& targe
   return assign(reader.read_u64(), target);
 }
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint8_t& target) {
-  auto value = reader.read_u64();
-  if (!value) return std::unexpected(std::move(value.error()));
-  if (*value > UINT8_MAX) return json_record_error(JsonRecordErrorKind::InvalidValue, "above u8");
-  target = static_cast<uint8_t>(*value);
+  auto value = RARARODAR_TRY(reader.read_u64());
+  if (value > UINT8_MAX) return json_record_error(JsonRecordErrorKind::InvalidValue, "above u8");
+  target = static_cast<uint8_t>(value);
   return {};
 }
 JsonRecordResult<void> read_json_value(JsonRecordReader& reader, uint32_t& target) {
@@ -525,9 +515,8 @@ JsonRecordResult<void> JsonRecordMap::read() const {
   return read_record(reader_, shape, [this](size_t index) -> JsonRecordResult<void> {
     const Field& field = fields_[index];
     if (field.presence == FieldPresence::OptionalOrNull) {
-      auto null = reader_.take_null();
-      if (!null) return std::unexpected(std::move(null.error()));
-      if (*null) return {};
+      auto null = RARARODAR_TRY(reader_.take_null());
+      if (null) return {};
     }
     return field.read();
   });
@@ -548,22 +537,19 @@ JsonRecordResult<size_t> read_enum_name(JsonRecordReader& reader, std::span<cons
   if (first == '\0')
     return json_record_error(JsonRecordErrorKind::UnexpectedEnd, std::string(enumeration) + " expected");
   if (first == '"') {
-    auto name = reader.read_string();
-    if (!name) return std::unexpected(name.error());
-    return lookup(*name);
+    auto name = RARARODAR_TRY(reader.read_string());
+    return lookup(name);
   }
   if (first != '{') return json_record_error(JsonRecordErrorKind::InvalidType, std::string(enumeration) + " expected");
-  if (auto ok = reader.open('{'); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.open('{'));
   const char key_start = reader.peek();
   if (key_start == '\0') return json_record_error(JsonRecordErrorKind::UnexpectedEnd, "object ends early");
   if (key_start != '"') return json_record_error(JsonRecordErrorKind::Syntax, "expected a variant name");
-  auto name = reader.read_string();
-  if (!name) return std::unexpected(name.error());
-  auto index = lookup(*name);
-  if (!index) return index;
-  if (auto ok = reader.expect(':'); !ok) return std::unexpected(ok.error());
-  if (auto ok = reader.read_null(); !ok) return std::unexpected(ok.error());
-  if (auto ok = reader.expect('}'); !ok) return std::unexpected(ok.error());
+  auto name = RARARODAR_TRY(reader.read_string());
+  auto index = RARARODAR_TRY(lookup(name));
+  RARARODAR_TRY(reader.expect(':'));
+  RARARODAR_TRY(reader.read_null());
+  RARARODAR_TRY(reader.expect('}'));
   reader.close_level();
   return index;
 }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/try.h"
+
 namespace rararodar {
 
 // Why a JSON text did not read into its records. The message text is for diagnosis only; no caller shows it.
@@ -104,23 +106,19 @@ class JsonRecordReader {
 // Stores what a read gave, or passes its error on.
 template <typename T>
 [[nodiscard]] JsonRecordResult<void> assign(JsonRecordResult<T> read, T& target) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  target = std::move(*read);
+  target = RARARODAR_TRY(read);
   return {};
 }
 
 // A value read by `read`, or null for none.
 template <typename T, typename Read>
 [[nodiscard]] JsonRecordResult<void> read_nullable(JsonRecordReader& reader, std::optional<T>& target, Read read) {
-  auto null = reader.take_null();
-  if (!null) return std::unexpected(std::move(null.error()));
-  if (*null) {
+  auto null = RARARODAR_TRY(reader.take_null());
+  if (null) {
     target.reset();
     return {};
   }
-  auto value = read(reader);
-  if (!value) return std::unexpected(std::move(value.error()));
-  target = std::move(*value);
+  target = RARARODAR_TRY(read(reader));
   return {};
 }
 
@@ -153,7 +151,7 @@ template <typename T, typename Read>
     return json_record_error(first == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::InvalidType,
                              "list expected");
   }
-  if (auto ok = reader.open('['); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.open('['));
   std::vector<T> items;
   if (reader.peek() != ']') {
     while (true) {
@@ -161,10 +159,10 @@ template <typename T, typename Read>
       if (!item) return std::unexpected(in_field("[" + std::to_string(items.size()) + "]", std::move(item.error())));
       items.push_back(std::move(*item));
       if (reader.peek() != ',') break;
-      if (auto ok = reader.expect(','); !ok) return std::unexpected(ok.error());
+      RARARODAR_TRY(reader.expect(','));
     }
   }
-  if (auto ok = reader.expect(']'); !ok) return std::unexpected(ok.error());
+  RARARODAR_TRY(reader.expect(']'));
   reader.close_level();
   return items;
 }
@@ -174,9 +172,8 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<T> read_whole_json(std::string_view text,
                                                   const std::function<JsonRecordResult<T>(JsonRecordReader&)>& read) {
   JsonRecordReader reader(text);
-  auto value = read(reader);
-  if (!value) return std::unexpected(std::move(value.error()));
-  if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+  JsonRecordResult<T> value = read(reader);
+  if (value) RARARODAR_TRY(reader.finish());
   return value;
 }
 
@@ -208,7 +205,7 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::optional<T>& target) {
   return read_nullable(reader, target, [](JsonRecordReader& r) -> JsonRecordResult<T> {
     T value{};
-    if (auto read = read_json_value(r, value); !read) return std::unexpected(std::move(read.error()));
+    RARARODAR_TRY(read_json_value(r, value));
     return value;
   });
 }
@@ -308,7 +305,7 @@ template <typename T, typename MapFields>
   T record{};
   JsonRecordMap map(reader, name);
   map_fields(map, record);
-  if (auto read = map.read(); !read) return std::unexpected(std::move(read.error()));
+  RARARODAR_TRY(map.read());
   return record;
 }
 
@@ -317,7 +314,7 @@ template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::vector<T>& target) {
   auto items = read_list<T>(reader, [](JsonRecordReader& r) -> JsonRecordResult<T> {
     T item{};
-    if (auto read = read_json_value(r, item); !read) return std::unexpected(std::move(read.error()));
+    RARARODAR_TRY(read_json_value(r, item));
     return item;
   });
   return assign(std::move(items), target);
@@ -326,7 +323,7 @@ template <typename T>
 template <typename T>
 [[nodiscard]] JsonRecordResult<void> read_json_value(JsonRecordReader& reader, std::set<T>& target) {
   std::vector<T> items;
-  if (auto read = read_json_value(reader, items); !read) return read;
+  RARARODAR_TRY(read_json_value(reader, items));
   target = std::set<T>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   return {};
 }
@@ -338,7 +335,7 @@ template <typename T>
     return json_record_error(first == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::InvalidType,
                              "object expected");
   }
-  if (auto ok = reader.open('{'); !ok) return ok;
+  RARARODAR_TRY(reader.open('{'));
   std::map<std::string, T> entries;
   if (reader.peek() != '}') {
     while (true) {
@@ -346,19 +343,18 @@ template <typename T>
         return json_record_error(c == '\0' ? JsonRecordErrorKind::UnexpectedEnd : JsonRecordErrorKind::Syntax,
                                  "expected a key");
       }
-      auto key = reader.read_string();
-      if (!key) return std::unexpected(std::move(key.error()));
-      if (auto ok = reader.expect(':'); !ok) return ok;
+      auto key = RARARODAR_TRY(reader.read_string());
+      RARARODAR_TRY(reader.expect(':'));
       T value{};
       if (auto read = read_json_value(reader, value); !read) {
-        return std::unexpected(in_field(*key, std::move(read.error())));
+        return std::unexpected(in_field(key, std::move(read.error())));
       }
-      entries.insert_or_assign(std::move(*key), std::move(value));
+      entries.insert_or_assign(std::move(key), std::move(value));
       if (reader.peek() != ',') break;
-      if (auto ok = reader.expect(','); !ok) return ok;
+      RARARODAR_TRY(reader.expect(','));
     }
   }
-  if (auto ok = reader.expect('}'); !ok) return ok;
+  RARARODAR_TRY(reader.expect('}'));
   reader.close_level();
   target = std::move(entries);
   return {};

@@ -10,11 +10,22 @@
 #include <expected>
 #include <utility>
 
+namespace rararodar::try_detail {
+
+// The value of an expected already tested, moved out. The library's operator* asks to be used; a statement
+// use of the macro tests a step for its error and leaves its value on purpose, which this lets it do.
+template <typename Expected>
+constexpr decltype(auto) checked_value(Expected& tested) {
+  return *std::move(tested);
+}
+
+}  // namespace rararodar::try_detail
+
 #define RARARODAR_TRY(expr)                                             \
   __extension__({                                                       \
     auto&& rararodar_try_result_ = (expr);                              \
     if (!rararodar_try_result_) {                                       \
       return std::unexpected(std::move(rararodar_try_result_).error()); \
     }                                                                   \
-    *std::move(rararodar_try_result_);                                  \
+    ::rararodar::try_detail::checked_value(rararodar_try_result_);      \
   })

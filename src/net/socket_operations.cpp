@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/try.h"
+
 namespace rararodar {
 namespace {
 
@@ -51,7 +53,7 @@ NetResult<bool> wait_socket_slice(int socket, short events, uint64_t deadline_ms
 NetResult<void> send_all(int socket, std::span<const std::byte> bytes, uint64_t deadline_ms,
                          const CancelCheck& cancel) {
   while (!bytes.empty()) {
-    if (auto ok = check_deadline(deadline_ms, cancel); !ok) return ok;
+    RARARODAR_TRY(check_deadline(deadline_ms, cancel));
     ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent > 0) {
       bytes = bytes.subspan(static_cast<size_t>(sent));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/try.h"
 #include "net/socket_operations.h"
 
 namespace rararodar {
@@ -38,8 +39,7 @@ class TlsChannel {
     while (BIO_ctrl_pending(out_) > 0) {
       int taken = BIO_read(out_, chunk.data(), static_cast<int>(chunk.size()));
       if (taken <= 0) return net_error(NetworkErrorKind::IoFailure);
-      auto sent = send_all(socket_.get(), std::span(chunk).first(static_cast<size_t>(taken)), deadline_ms, cancel);
-      if (!sent) return sent;
+      RARARODAR_TRY(send_all(socket_.get(), std::span(chunk).first(static_cast<size_t>(taken)), deadline_ms, cancel));
     }
     return {};
   }
@@ -80,7 +80,7 @@ class TlsTransportStream final : public TransportStream {
                             const CancelCheck& cancel) override {
     if (end_of_stream_ || failed_) return net_error(NetworkErrorKind::IoFailure);
     while (!bytes.empty()) {
-      if (auto ok = check_deadline(deadline_ms, cancel); !ok) return ok;
+      RARARODAR_TRY(check_deadline(deadline_ms, cancel));
       size_t part = std::min(bytes.size(), kMaxPlainRecord);
       ERR_clear_error();
       int written = SSL_write(channel_->ssl(), bytes.data(), static_cast<int>(part));
@@ -207,15 +207,15 @@ bool is_tls_host(std::string_view host) { return host.size() <= 253 && is_connec
 [[nodiscard]] NetResult<void> run_tls_handshake(TlsChannel& channel, uint64_t deadline_ms, const CancelCheck& cancel) {
   size_t received = 0;
   while (true) {
-    if (auto ok = check_deadline(deadline_ms, cancel); !ok) return ok;
+    RARARODAR_TRY(check_deadline(deadline_ms, cancel));
     ERR_clear_error();
     int done = SSL_do_handshake(channel.ssl());
     int error = done == 1 ? SSL_ERROR_NONE : SSL_get_error(channel.ssl(), done);
     // Our messages go out before the outcome is judged, an alert included.
-    if (auto sent = channel.flush(deadline_ms, cancel); !sent) return sent;
+    RARARODAR_TRY(channel.flush(deadline_ms, cancel));
     if (done == 1) return {};
     if (error != SSL_ERROR_WANT_READ) return net_error(NetworkErrorKind::IoFailure);
-    if (auto more = channel.receive_more(deadline_ms, cancel, kMaxHandshakeInput, received); !more) return more;
+    RARARODAR_TRY(channel.receive_more(deadline_ms, cancel, kMaxHandshakeInput, received));
   }
 }
 

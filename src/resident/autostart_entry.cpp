@@ -1,5 +1,6 @@
 #include "resident/autostart_entry.h"
 
+#include "common/try.h"
 #include "common/utf.h"
 
 #include <cerrno>
@@ -88,10 +89,9 @@ std::optional<std::filesystem::path> autostart_program_of(std::string_view comma
 std::expected<bool, AutoStartError> repair_stale_autostart(AutoStartPort& port, bool auto_start,
                                                            const std::string& command) {
   if (!auto_start) return false;
-  auto stored = port.read_autostart();
-  if (!stored) return std::unexpected(stored.error());
-  if (!*stored || **stored == command) return false;
-  const auto program = autostart_program_of(**stored);
+  auto stored = RARARODAR_TRY(port.read_autostart());
+  if (!stored || *stored == command) return false;
+  const auto program = autostart_program_of(*stored);
   if (!program) return false;
   std::error_code error;
   if (std::filesystem::exists(*program, error) || error) return false;

@@ -1,5 +1,7 @@
 #include "resident/resident_control.h"
 
+#include "common/try.h"
+
 namespace rararodar {
 
 namespace {
@@ -62,16 +64,14 @@ std::expected<HotkeyChangeRecord, HotkeyGrabFailure> ResidentControl::prepare(co
 
 ResidentResult ResidentControl::commit(const HotkeyChangeRecord& record) {
   auto [sender, receiver] = make_one_slot_channel<ResidentResult>();
-  auto cell = submit(Request{kCommit, record, 0, 0, nullptr, std::nullopt, std::move(sender)});
-  if (!cell) return std::unexpected(cell.error());
-  return wait_answer(receiver, **cell).value_or(kFailed);
+  auto cell = RARARODAR_TRY(submit(Request{kCommit, record, 0, 0, nullptr, std::nullopt, std::move(sender)}));
+  return wait_answer(receiver, *cell).value_or(kFailed);
 }
 
 ResidentResult ResidentControl::rollback(const HotkeyChangeRecord& record) {
   auto [sender, receiver] = make_one_slot_channel<ResidentResult>();
-  auto cell = submit(Request{kRollback, record, 0, 0, nullptr, std::nullopt, std::move(sender)});
-  if (!cell) return std::unexpected(cell.error());
-  return wait_answer(receiver, **cell).value_or(kFailed);
+  auto cell = RARARODAR_TRY(submit(Request{kRollback, record, 0, 0, nullptr, std::nullopt, std::move(sender)}));
+  return wait_answer(receiver, *cell).value_or(kFailed);
 }
 
 void ResidentControl::rollback_later(const HotkeyChangeRecord& record) {
@@ -128,9 +128,8 @@ void ResidentControl::execute(Request& request) {
 
 std::expected<PendingHotkeyChange, HotkeyGrabFailure> PendingHotkeyChange::begin(ResidentControl& control,
                                                                                  const HotkeyConfig& config) {
-  auto record = control.prepare(config);
-  if (!record) return std::unexpected(record.error());
-  return PendingHotkeyChange(control, std::move(*record));
+  auto record = RARARODAR_TRY(control.prepare(config));
+  return PendingHotkeyChange(control, std::move(record));
 }
 
 PendingHotkeyChange::PendingHotkeyChange(PendingHotkeyChange&& other) noexcept

@@ -85,7 +85,7 @@ inline constexpr std::string_view kWaitingOwnerFailure =
                                                        ResidentCommandSender commands);
 
 // Done when the server ended, the endpoint file and folder were removed and the lock was given up.
-ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
+[[nodiscard]] ResidentReleaseResult release_resident_instance(ResidentInstance& instance);
 [[nodiscard]] ResidentReleaseResult close_resident_endpoint(std::unique_ptr<ResidentInstance> instance);
 
 }  // namespace rararodar

@@ -1,5 +1,6 @@
 #include "services/clipboard_history_service.h"
 
+#include "common/try.h"
 #include "store/shared_history.h"
 
 namespace rararodar {
@@ -46,18 +47,16 @@ std::expected<uint32_t, std::string> publish_clipboard_via_port(ClipboardHistory
   if (!history_is_ready(service.history())) return std::unexpected(std::string(HISTORY_NOT_READY));
   auto state = service.lock().try_lock_tolerant();
   if (!state) return std::unexpected(unavailable());
-  auto sequence = (*state)->port->publish_clipboard_item(data);
-  if (!sequence) return sequence;
+  auto sequence = RARARODAR_TRY((*state)->port->publish_clipboard_item(data));
   auto& queue = (*state)->own_publishes;
   if (queue.size() >= MAX_OWN_PUBLISHES) queue.pop_front();
-  queue.push_back(*sequence);
+  queue.push_back(sequence);
   return sequence;
 }
 
 std::expected<void, std::string> publish_clipboard_error_only(ClipboardHistoryService& service,
                                                               const ClipboardData& data) {
-  auto sequence = publish_clipboard_via_port(service, data);
-  if (!sequence) return std::unexpected(sequence.error());
+  RARARODAR_TRY(publish_clipboard_via_port(service, data));
   return {};
 }
 
@@ -140,30 +139,23 @@ CaptureIntoHistoryResult capture_clipboard_into_history(ClipboardHistoryService&
 
 std::expected<void, std::string> copy_history_result_to_clipboard(ClipboardHistoryService& service,
                                                                   std::string_view id) {
-  auto data = load_stored(service, id, true);
-  if (!data) return std::unexpected(data.error());
-  return publish_clipboard_error_only(service, *data);
+  auto data = RARARODAR_TRY(load_stored(service, id, true));
+  return publish_clipboard_error_only(service, data);
 }
 
 std::expected<ClipboardData, std::string> copy_history_original_to_clipboard(ClipboardHistoryService& service,
                                                                              std::string_view id) {
-  auto data = load_stored(service, id, false);
-  if (!data) return data;
-  if (auto published = publish_clipboard_via_port(service, *data); !published) {
-    return std::unexpected(published.error());
-  }
+  auto data = RARARODAR_TRY(load_stored(service, id, false));
+  RARARODAR_TRY(publish_clipboard_via_port(service, data));
   return data;
 }
 
 std::expected<ClipboardDataWithKinds, std::string> copy_history_item_to_clipboard(ClipboardHistoryService& service,
                                                                                   std::string_view id) {
-  auto data = load_stored(service, id, false);
-  if (!data) return std::unexpected(data.error());
-  ClipboardDataKinds kinds = clipboard_data_kinds(*data);
-  if (auto published = publish_clipboard_via_port(service, *data); !published) {
-    return std::unexpected(published.error());
-  }
-  return ClipboardDataWithKinds{std::move(*data), kinds};
+  auto data = RARARODAR_TRY(load_stored(service, id, false));
+  ClipboardDataKinds kinds = clipboard_data_kinds(data);
+  RARARODAR_TRY(publish_clipboard_via_port(service, data));
+  return ClipboardDataWithKinds{std::move(data), kinds};
 }
 
 }  // namespace rararodar

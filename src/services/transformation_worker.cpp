@@ -9,6 +9,7 @@
 #include "common/atomic_file.h"
 #include "common/clock.h"
 #include "common/thread_name.h"
+#include "common/try.h"
 #include "formats/cf_html.h"
 #include "store/history_store.h"
 #include "transform/image_text_recognition.h"
@@ -74,9 +75,7 @@ struct PlanRunner {
 
   [[nodiscard]] TransformationOutcome operator()(PendingHtmlPreview& plan) {
     if (!request.html_preview || !request.opener) return fail(TRANSFORM_REJECTED);
-    if (auto opened = open_html_preview(*request.html_preview, plan.document, *request.opener); !opened) {
-      return std::unexpected(opened.error());
-    }
+    RARARODAR_TRY(open_html_preview(*request.html_preview, plan.document, *request.opener));
     return input;
   }
 
@@ -132,9 +131,8 @@ struct PlanRunner {
 
   [[nodiscard]] TransformationOutcome operator()(PendingSaveImage& plan) {
     if (!request.shell) return fail(TRANSFORM_REJECTED);
-    auto path = save_image_with_dialog(*request.shell, plan.png, plan.file_name);
-    if (!path) return std::unexpected(path.error());
-    auto data = assemble_clipboard_data(*path, {}, {}, std::vector<std::string>{*path}, {});
+    auto path = RARARODAR_TRY(save_image_with_dialog(*request.shell, plan.png, plan.file_name));
+    auto data = assemble_clipboard_data(path, {}, {}, std::vector<std::string>{path}, {});
     if (!data) return fail(TRANSFORM_REJECTED);
     return std::move(*data);
   }
@@ -227,15 +225,13 @@ std::optional<ConsentPayload> consent_payload_of(const TransformationPlan& plan)
   if (!output) return output;
 
   if (!request.history_service) {
-    if (auto published = publish_on_fallback_road(request, *output); !published) {
-      return std::unexpected(published.error());
-    }
+    RARARODAR_TRY(publish_on_fallback_road(request, *output));
     return output;
   }
   auto published = publish_transformation_result(*request.history_service, *output, new_item_identity());
   if (!published) return fail(*publish_error_code(published.error()));
   completion.recorded_in_history = published->recorded;
-  if (auto pasted = auto_paste(request, published->sequence, *output); !pasted) return std::unexpected(pasted.error());
+  RARARODAR_TRY(auto_paste(request, published->sequence, *output));
   return output;
 }
 

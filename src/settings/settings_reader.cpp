@@ -131,7 +131,7 @@ std::expected<AppSettings, SettingsError> parse_and_validate_settings(const Sett
   for_each_settings_field([&](const auto& field) {
     if (read) read = reader.read(field.key, s.*field.member);
   });
-  if (!read) return std::unexpected(std::move(read.error()));
+  RARARODAR_TRY(read);
 
   if (static_cast<int64_t>(s.max_history_items) < 0) {
     return std::unexpected(

@@ -37,7 +37,7 @@ std::expected<void, SettingsError> validate_settings_update(const SettingsDocume
   if (settings.max_history_items > kMaxSavedHistoryItems) {
     return std::unexpected(SettingsError::invalid_value("MaxHistoryItems"));
   }
-  if (auto fields = validate_settings_fields(settings); !fields) return fields;
+  RARARODAR_TRY(validate_settings_fields(settings));
 
   for (const HotkeySlotEntry& slot : kHotkeySlots) {
     const std::string& text = settings.*slot.text;

@@ -37,7 +37,7 @@ class ColorComponentSequence {
 
 // "#rgb", "#rrggbb", three- or six-byte hex codes without "#", or "rgb(r, g, b)"; fails with
 // "invalid_color".
-TextResult convert_color(std::string_view text);
+[[nodiscard]] TextResult convert_color(std::string_view text);
 // Three lines: HEX, RGB and HSL forms of the colour.
 std::string format_color_report(uint8_t red, uint8_t green, uint8_t blue);
 

@@ -322,14 +322,12 @@ TextResult decode_jwt(std::string_view text) {
     start = dot + 1;
   }
   if (parts.size() != 3) return std::unexpected(std::string("invalid_jwt"));
-  auto header = decode_jwt_segment(parts[0]);
-  if (!header) return header;
-  auto payload = decode_jwt_segment(parts[1]);
-  if (!payload) return payload;
+  auto header = RARARODAR_TRY(decode_jwt_segment(parts[0]));
+  auto payload = RARARODAR_TRY(decode_jwt_segment(parts[1]));
   std::string out = "--- Header ---\n";
-  out += *header;
+  out += header;
   out += "\n\n--- Payload ---\n";
-  out += *payload;
+  out += payload;
   return out;
 }
 

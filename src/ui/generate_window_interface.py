@@ -41,6 +41,7 @@ RESULTS = {
     'int': ('std::int32_t', 'int', '0'),
     'string': ('std::string', 'QString', 'std::string()'),
 }
+QML_RESULT_TYPES = {'none': 'void', 'bool': 'bool', 'int': 'int', 'string': 'string'}
 QML_TYPES = {'string': 'string', 'bool': 'bool', 'int': 'int', 'float': 'real', 'color': 'color',
              'image': 'var', 'array of floats': 'var'}
 
@@ -708,10 +709,13 @@ def gen_qml_base(table):
     lines += ['', '    // Callbacks: each raise runs the installed handler at once and returns its result. Reading',
               '    // the change counter makes a binding that calls the function re-evaluate when a handler is',
               '    // installed.']
+    # Typed, so that qmllint follows the bodies that call them.
     for cb in table.window_callbacks('MainWindow'):
         n = cb['name']
         params = 'record' if 'record' in cb else ', '.join(a['name'] for a in cb['args'])
-        lines.append('    function %s(%s) {' % (n, params))
+        typed = 'record: var' if 'record' in cb else ', '.join(
+            '%s: %s' % (a['name'], QML_TYPES[a['type']]) for a in cb['args'])
+        lines.append('    function %s(%s): %s {' % (n, typed, QML_RESULT_TYPES[cb['result']]))
         lines.append('        void interface_properties.%s_change_count' % n)
         lines.append('        return interface_properties.raise_%s(%s)' % (n, params))
         lines.append('    }')

@@ -1,6 +1,8 @@
 #include "ui/macro_message_window.h"
 
 #include <QMetaObject>
+
+#include "common/try.h"
 #include "ui/palette_window_loader.h"
 
 namespace rararodar {
@@ -57,9 +59,9 @@ void MacroMessageWindow::on_close_requested(std::function<void()> handler) {
 
 std::expected<std::unique_ptr<MacroMessageWindow>, QString> load_macro_message_window(QQmlEngine& engine,
                                                                                       ColorSchemeProvider& provider) {
-  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/macro/MacroMessageWindow.qml")));
-  if (!window) return std::unexpected(window.error());
-  return std::make_unique<MacroMessageWindow>(std::move(*window));
+  auto window = RARARODAR_TRY(
+      load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/macro/MacroMessageWindow.qml"))));
+  return std::make_unique<MacroMessageWindow>(std::move(window));
 }
 
 }  // namespace rararodar

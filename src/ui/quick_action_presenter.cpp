@@ -1,5 +1,6 @@
 #include "ui/quick_action_presenter.h"
 
+#include "common/try.h"
 #include "ui/palette_window_loader.h"
 
 #include <QCursor>
@@ -28,11 +29,11 @@ QImage thumbnail_of(const QImage& image) {
 
 std::expected<LoadedQuickActionWindow, QString> load_quick_action_window(QQmlEngine& engine,
                                                                         ColorSchemeProvider& provider) {
-  auto window = load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/window/QuickActionWindow.qml")));
-  if (!window) return std::unexpected(window.error());
-  auto* properties = (*window)->property("interface_object").value<QuickActionWindowProperties*>();
+  auto window = RARARODAR_TRY(
+      load_window_with_palette(engine, provider, QUrl(QStringLiteral("qrc:/ui/window/QuickActionWindow.qml"))));
+  auto* properties = window->property("interface_object").value<QuickActionWindowProperties*>();
   if (properties == nullptr) return std::unexpected(QStringLiteral("the window has no interface object"));
-  return LoadedQuickActionWindow{std::move(*window), QuickActionWindow(properties)};
+  return LoadedQuickActionWindow{std::move(window), QuickActionWindow(properties)};
 }
 
 QuickActionPresenter::QuickActionPresenter(QQuickWindow* window, QuickActionWindow facade,

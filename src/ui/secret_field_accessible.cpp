@@ -51,7 +51,7 @@ QString SecretFieldAccessible::text(QAccessible::Text type) const {
 void SecretFieldAccessible::setText(QAccessible::Text type, const QString& text) {
   if (type != QAccessible::Value) return;
   if (QQuickItem* item = field()) {
-    QMetaObject::invokeMethod(item, "set_value_from_assistive", Q_ARG(QVariant, QVariant(text)));
+    QMetaObject::invokeMethod(item, "set_value_from_assistive", Q_ARG(QString, text));
   }
 }
 

@@ -22,6 +22,11 @@ class Reported(unittest.TestCase):
                                          "load(int n);\n", "load"),
             "source file's own function": ("src/a/f.cpp", "namespace {\nstd::expected<int, E> step() { return 1; }\n}\n",
                                            "step"),
+            "an alias of an alias": ("src/a/f.cpp", "template <typename T>\nusing AiResult = std::expected<T, int>;\n"
+                                     "using Response = AiResult<Reply>;\nResponse exchange(int fd) { return {}; }\n",
+                                     "exchange"),
+            "template head on the same line": ("src/a/f.h", "template <typename T> std::expected<T, E> typed();\n",
+                                               "typed"),
         }
         for label, (path, text, name) in cases.items():
             with self.subTest(label):
@@ -29,6 +34,26 @@ class Reported(unittest.TestCase):
                 self.assertEqual(status, 1)
                 self.assertIn(f"{path}:", report)
                 self.assertIn(f"{name} returns an expected value without [[nodiscard]]", report)
+
+    def test_a_neighbours_mark_is_not_its_own(self):
+        # The unmarked declaration right after a marked one, one or two lines down, as the mark once stood.
+        cases = {
+            "after a one-line declaration": "[[nodiscard]] std::expected<int, E> first();\n"
+                                            "std::expected<int, E> second();\n",
+            "after a declaration on two lines": "[[nodiscard]] std::expected<int, E> first(\n    int n);\n"
+                                                "std::expected<int, E> second();\n",
+            "after a friend with its own mark": "class A {\n  friend std::expected<A, E> first();\n};\n"
+                                                "[[nodiscard]] std::expected<A, E> first();\n"
+                                                "std::expected<void, E> second(A& a);\n",
+            "after a template head": "[[nodiscard]] std::expected<int, E> first();\ntemplate <typename T>\n"
+                                     "std::expected<T, E> second();\n",
+        }
+        for label, text in cases.items():
+            with self.subTest(label):
+                status, report = check({"src/a/f.h": text})
+                self.assertEqual(status, 1)
+                self.assertIn("second returns an expected value without [[nodiscard]]", report)
+                self.assertNotIn("first returns", report)
 
 
 class LetPass(unittest.TestCase):
@@ -40,6 +65,9 @@ class LetPass(unittest.TestCase):
                 std::expected<int, E> parse_on_the_next_line();
                 template <typename T>
                 [[nodiscard]] std::expected<T, E> typed();
+                template <typename T> [[nodiscard]] std::expected<T, E> typed_on_one_line();
+                [[nodiscard]] static
+                    std::expected<int, E> specifier_before_the_line_break();
                 class A {
                   [[nodiscard]] virtual std::expected<void, E> save() = 0;
                   friend std::expected<A, E> make_a();

@@ -34,6 +34,13 @@ class Reported(unittest.TestCase):
             "history store": ("src/store/history_full_store.cpp", "  if (auto r = g(); !r) return r;", "r"),
             "shared history": ("src/store/shared_history.cpp",
                                "  auto r = g();\n  if (!r) return std::unexpected(r.error());", "r"),
+            "common helper header": ("src/common/json_record.h",
+                                     "  if (auto ok = reader.open('['); !ok) return std::unexpected(ok.error());",
+                                     "ok"),
+            "network layer": ("src/net/f.cpp", "  if (auto ok = check(); !ok) return ok;", "ok"),
+            "program start": ("src/app/startup/f.cpp",
+                              "  auto r = g();\n  if (!r) return std::unexpected(std::move(r.error()));", "r"),
+            "top of src": ("src/f.cpp", "  auto r = g();\n  if (!r) return r;", "r"),
         }
         for label, (path, body, name) in cases.items():
             with self.subTest(label):
@@ -84,12 +91,9 @@ class LetPass(unittest.TestCase):
         })
         self.assertEqual((status, report), (0, ""))
 
-    def test_other_folders(self):
+    def test_outside_src(self):
         forward = in_function("  auto r = g();\n  if (!r) return std::unexpected(r.error());")
-        status, report = check({
-            "src/net/f.cpp": forward,
-            "src/app/window/f.cpp": forward,
-        })
+        status, report = check({"tests/net/f_test.cpp": forward, "fuzz/fuzz_f.cpp": forward})
         self.assertEqual((status, report), (0, ""))
 
 

@@ -74,8 +74,8 @@ void check_menu_against_golden(bool dark) {
   main.facade().set_content_font_family(cjk_family);
   main.item("slot_5_HomePage")->setProperty("source", QString());  // the menu over an empty page
   QTest::mouseMove(&main.window(), QPoint(100, 700));  // no entry hovered
-  QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 3),
-                            Q_ARG(QVariant, QStringLiteral("item-3")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
+  QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(int, 3),
+                            Q_ARG(QString, QStringLiteral("item-3")), Q_ARG(bool, true), Q_ARG(double, 300.0));
   test::settle_windows();
   ASSERT_NE(main.object("context-menu-secondary"), nullptr) << "the real menu is shown";
   test::compare_with_golden(test::settled_grab(main.window()), QStringLiteral("row_menu_") + scheme_name(dark));

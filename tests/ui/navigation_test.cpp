@@ -369,8 +369,8 @@ struct MenuWindow : Window {
   }
   void open_history(const QString& id, bool can_copy) {
     show_page("history");
-    QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, 2), Q_ARG(QVariant, id),
-                              Q_ARG(QVariant, can_copy), Q_ARG(QVariant, 300.0));
+    QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(int, 2), Q_ARG(QString, id),
+                              Q_ARG(bool, can_copy), Q_ARG(double, 300.0));
     settle();
   }
   void open_snippet(const QString& id, bool has_content) {
@@ -379,8 +379,8 @@ struct MenuWindow : Window {
                           {"memo", "memo"},          {"format_label", "Text"}, {"text", "こんにちは、世界"},
                           {"content_preview", "こん"}, {"has_text", true},      {"has_non_text_content", true},
                           {"has_content", has_content}};
-    QMetaObject::invokeMethod(&main.window(), "show_snippet_context_menu", Q_ARG(QVariant, 1), Q_ARG(QVariant, row),
-                              Q_ARG(QVariant, 300.0), Q_ARG(QVariant, 190));
+    QMetaObject::invokeMethod(&main.window(), "show_snippet_context_menu", Q_ARG(int, 1), Q_ARG(QVariant, row),
+                              Q_ARG(double, 300.0), Q_ARG(int, 190));
     settle();
   }
   void open(bool history, bool can_copy) {
@@ -837,13 +837,13 @@ struct TooltipWindow : Window {
           page.set_history_tooltip_detail_text(asked == id ? text : std::string());
           page.set_history_tooltip_detail_item_id(asked);
         });
-    QMetaObject::invokeMethod(&main.window(), "show_history_tooltip", Q_ARG(QVariant, id),
-                              Q_ARG(QVariant, has_image), Q_ARG(QVariant, QVariant::fromValue(image)),
-                              Q_ARG(QVariant, state), Q_ARG(QVariant, row), Q_ARG(QVariant, scroll));
+    QMetaObject::invokeMethod(&main.window(), "show_history_tooltip", Q_ARG(QString, id), Q_ARG(bool, has_image),
+                              Q_ARG(QVariant, QVariant::fromValue(image)), Q_ARG(QString, state), Q_ARG(int, row),
+                              Q_ARG(double, scroll));
     settle();
   }
   void release(const QString& id) {
-    QMetaObject::invokeMethod(&main.window(), "release_history_tooltip", Q_ARG(QVariant, id));
+    QMetaObject::invokeMethod(&main.window(), "release_history_tooltip", Q_ARG(QString, id));
     settle();
   }
   bool shown() { return exists("history-content-tooltip"); }
@@ -923,8 +923,8 @@ TEST(HistoryTooltip, HidesSixtyMillisecondsAfterItsOwnRowIsLeft) {
 TEST(HistoryTooltip, OpeningARowMenuHidesItAtOnce) {
   TooltipWindow window;
   window.show("a", "A");
-  QMetaObject::invokeMethod(&window.main.window(), "show_history_context_menu", Q_ARG(QVariant, 0),
-                            Q_ARG(QVariant, QStringLiteral("a")), Q_ARG(QVariant, true), Q_ARG(QVariant, 300.0));
+  QMetaObject::invokeMethod(&window.main.window(), "show_history_context_menu", Q_ARG(int, 0),
+                            Q_ARG(QString, QStringLiteral("a")), Q_ARG(bool, true), Q_ARG(double, 300.0));
   settle();
   EXPECT_FALSE(window.shown());
 }
@@ -977,9 +977,9 @@ TEST(NavigationAccessibility, RolesAndNames) {
     if (setup == "dialog") window.set("history_confirm_mode", "clear");
     if (setup == "toast") window.main.facade().set_status_text("Saved!");
     if (setup == "tooltip") {
-      QMetaObject::invokeMethod(&window.main.window(), "show_history_tooltip", Q_ARG(QVariant, "h1"),
-                                Q_ARG(QVariant, true), Q_ARG(QVariant, QVariant()),
-                                Q_ARG(QVariant, "pending"), Q_ARG(QVariant, 0), Q_ARG(QVariant, 0.0));
+      QMetaObject::invokeMethod(&window.main.window(), "show_history_tooltip", Q_ARG(QString, QStringLiteral("h1")),
+                                Q_ARG(bool, true), Q_ARG(QVariant, QVariant()),
+                                Q_ARG(QString, QStringLiteral("pending")), Q_ARG(int, 0), Q_ARG(double, 0.0));
     }
     settle();
     QAccessibleInterface* node = accessible(window, test.id);

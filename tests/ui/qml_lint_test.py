@@ -15,13 +15,13 @@ fixture = root / "tests" / "fixtures" / "ui" / "lint" / "WindowReader.qml"
 lint_arguments = sys.argv[1:]
 
 
-def lint(text):
-    """(exit status, the report's warning lines about the fixture) of the lint with `text` as the fixture."""
+def lint(text, place="ui/window/WindowReader.qml"):
+    """(exit status, the report's warning lines about the file) of the lint with `text` as the file at `place`
+    (the fixture, or a copy of a file under ui/ in its stead)."""
     with tempfile.TemporaryDirectory() as folder:
-        probe = pathlib.Path(folder) / "WindowReader.qml"
+        probe = pathlib.Path(folder) / pathlib.Path(place).name
         probe.write_text(text)
-        done = subprocess.run([sys.executable, str(script), *lint_arguments,
-                               "--add", "%s=ui/window/WindowReader.qml" % probe],
+        done = subprocess.run([sys.executable, str(script), *lint_arguments, "--add", "%s=%s" % (probe, place)],
                               capture_output=True, text=True)
         warnings = [line for line in done.stdout.splitlines()
                     if line.startswith("Warning: ") and str(probe) in line]
@@ -60,6 +60,35 @@ class WindowReads(unittest.TestCase):
                 status, warnings = lint(source.replace(right, wrong))
                 self.assertNotEqual(status, 0)
                 member = named[0] if named else wrong.rstrip("()").rsplit(".", 1)[1]
+                self.assertTrue(any('"%s"' % member in line for line in warnings), warnings)
+
+
+class FunctionBodies(unittest.TestCase):
+    """A function's parameters and a delegate's roles are typed, so the lint follows a function to its end."""
+
+    def test_a_misspelling_inside_a_function_fails_and_is_named(self):
+        cases = {
+            "a page call after a call of the row's own function": (
+                "ui/history/HistoryRow.qml", "page.raise_copy_history_item_requested(item_id)",
+                "page.raise_copy_history_item_requestd(item_id)", "raise_copy_history_item_requestd"),
+            "a role read, as a parameter of a window call": (
+                "ui/history/HistoryRow.qml", "window.show_history_context_menu(model_index, item_id,",
+                "window.show_history_context_menu(model_index, item_idd,", "item_idd"),
+            "a role read through the row": (
+                "ui/history/HistoryRow.qml", "row_pinned: row.is_pinned", "row_pinned: row.is_pined", "is_pined"),
+            "a page call after a parameter read": (
+                "ui/MainWindow.qml", "history_page.raise_history_tooltip_requested(item_id)",
+                "history_page.raise_history_tooltip_requestd(item_id)", "raise_history_tooltip_requestd"),
+            "a rule call with a parameter": (
+                "ui/settings/SettingsPage.qml", "SettingsGeometry.font_candidate_scroll_for(index)",
+                "SettingsGeometry.font_candidate_scrol_for(index)", "font_candidate_scrol_for"),
+        }
+        for name, (place, right, wrong, member) in cases.items():
+            with self.subTest(name):
+                source = (root / place).read_text()
+                self.assertEqual(source.count(right), 1)
+                status, warnings = lint(source.replace(right, wrong), place)
+                self.assertNotEqual(status, 0)
                 self.assertTrue(any('"%s"' % member in line for line in warnings), warnings)
 
 

@@ -26,8 +26,8 @@ struct MenuWindow {
     EXPECT_TRUE(QTest::qWaitForWindowActive(&main.window()));
   }
   void open_for_history(int row, const QString& id, bool pinned, double y) {
-    QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(QVariant, row), Q_ARG(QVariant, id),
-                              Q_ARG(QVariant, pinned), Q_ARG(QVariant, y));
+    QMetaObject::invokeMethod(&main.window(), "show_history_context_menu", Q_ARG(int, row), Q_ARG(QString, id),
+                              Q_ARG(bool, pinned), Q_ARG(double, y));
   }
   QList<QObject*> popups() {
     QList<QObject*> open;
@@ -171,8 +171,8 @@ TEST(RowContextMenu, OpeningForASnippetCopiesItsRow) {
   QVariantMap row{{"snippet_id", "s-3"},          {"title", "挨拶"},         {"group", "General"},
                   {"memo", "memo"},               {"format_label", "Text"},  {"text", "こんにちは"}, {"content_preview", "こん"},
                   {"has_text", false},            {"has_non_text_content", true}, {"has_content", true}};
-  QMetaObject::invokeMethod(&menu.main.window(), "show_snippet_context_menu", Q_ARG(QVariant, 3), Q_ARG(QVariant, row),
-                            Q_ARG(QVariant, 700.0), Q_ARG(QVariant, 210));
+  QMetaObject::invokeMethod(&menu.main.window(), "show_snippet_context_menu", Q_ARG(int, 3), Q_ARG(QVariant, row),
+                            Q_ARG(double, 700.0), Q_ARG(int, 210));
   EXPECT_EQ(menu.main.facade().snippets_page().get_snippet_selected_index(), 3);
   EXPECT_EQ(menu.root("context_menu_kind").toString(), QStringLiteral("snippet"));
   EXPECT_EQ(menu.root("context_menu_item_id").toString(), QStringLiteral("s-3"));

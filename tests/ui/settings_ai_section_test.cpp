@@ -628,7 +628,7 @@ TEST(SettingsAiSection, PanelsAndTableLookRightInBothSchemes) {
     // Brings `top` to the top of the page (or sets the page's offset) and compares the window.
     auto shoot = [&](QQuickItem* top, double offset, const QString& name) {
       if (top)
-        QMetaObject::invokeMethod(page.item("settings_page"), "scroll_to", Q_ARG(QVariant, QVariant::fromValue(top)));
+        QMetaObject::invokeMethod(page.item("settings_page"), "scroll_to", Q_ARG(QQuickItem*, top));
       else
         page.flick()->setProperty("contentY", offset);
       settle_layout();

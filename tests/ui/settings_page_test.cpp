@@ -646,7 +646,7 @@ TEST(SettingsFontCandidateList, HighlightScrollsAndRowsFollowTheModel) {
   std::vector<std::string> families;
   for (int i = 0; i < 9; ++i) families.push_back("F" + std::to_string(i));
   page.open_with(families);
-  QMetaObject::invokeMethod(page.item("settings_page"), "highlight_font_candidate", Q_ARG(QVariant, 6));
+  QMetaObject::invokeMethod(page.item("settings_page"), "highlight_font_candidate", Q_ARG(int, 6));
   settle_layout();
   EXPECT_DOUBLE_EQ(page.item("settings-font-candidates")->property("contentY").toDouble(), 32);
   EXPECT_TRUE(page.item("settings-font-option-6")->property("selected").toBool());

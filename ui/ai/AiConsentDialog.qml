@@ -20,7 +20,7 @@ ModalFrame {
     first_focus: cancel_button
     onCancelled: cancel()
 
-    function explanation(purpose) {
+    function explanation(purpose: string): string {
         if (purpose === "smart-actions-recommendation")
             return "有効化後に取得するクリップボードのテキスト本文をAIへ送信し、おすすめの変換を選定します。送信先と目的を確認してください。"
         if (purpose === "macro-authoring")
@@ -31,7 +31,7 @@ ModalFrame {
     }
 
     // Each value is read after the confirm handler has returned: it decides whether consent now holds.
-    function confirm() {
+    function confirm(): void {
         const window = main_window
         page.raise_confirm_ai_consent_requested(page.ai_consent_purpose)
         page.ai_consent_dialog_visible = false
@@ -48,7 +48,7 @@ ModalFrame {
         page.ai_consent_pending_argument = ""
     }
 
-    function cancel() {
+    function cancel(): void {
         page.ai_consent_dialog_visible = false
         page.raise_ai_consent_dismissed()
         page.ai_consent_pending_transformation_id = ""

@@ -27,8 +27,8 @@ AiSetupWizardWindowBase {
 
     font.family: content_font_family
 
-    function ai_setup_focus_cancel_requested() { cancel_button.take_focus() }
-    function focus_new_step() {
+    function ai_setup_focus_cancel_requested(): void { cancel_button.take_focus() }
+    function focus_new_step(): void {
         const held = activeFocusItem
         const step = page_slot.item as Item
         if (!step || (held && held !== page_slot && held !== key_scope && held !== contentItem))

@@ -24,8 +24,8 @@ ApplicationWindow {
 
     readonly property color theme_text_color: ui_palette.palette_text
 
-    function ai_setup_cancel_requested() { wizard_logic.raise_cancel() }
-    function ai_setup_check_ollama_requested() { wizard_logic.raise_check_ollama() }
-    function ai_setup_finish_requested() { wizard_logic.raise_finish() }
-    function ai_setup_key_help_requested(page_key) { wizard_logic.raise_key_help(page_key) }
+    function ai_setup_cancel_requested(): void { wizard_logic.raise_cancel() }
+    function ai_setup_check_ollama_requested(): void { wizard_logic.raise_check_ollama() }
+    function ai_setup_finish_requested(): void { wizard_logic.raise_finish() }
+    function ai_setup_key_help_requested(page_key: string): void { wizard_logic.raise_key_help(page_key) }
 }

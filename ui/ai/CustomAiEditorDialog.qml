@@ -23,7 +23,7 @@ ModalFrame {
     onCancelled: close()
 
     // The two field checks; the callback only runs when both texts have at least one character.
-    function save() {
+    function save(): void {
         const model = page
         model.custom_ai_name_error = model.custom_ai_editor_name === "" ? "コマンド名を入力してください。" : ""
         model.custom_ai_prompt_error = model.custom_ai_editor_prompt === "" ? "プロンプトを入力してください。" : ""
@@ -36,7 +36,7 @@ ModalFrame {
                                                      model.custom_ai_editor_output_type, model.custom_ai_editor_enabled)
     }
 
-    function cancel() {
+    function cancel(): void {
         const model = page
         model.custom_ai_editor_visible = false
         model.custom_ai_form_error = ""
@@ -44,7 +44,7 @@ ModalFrame {
         model.custom_ai_prompt_error = ""
     }
 
-    function close() {
+    function close(): void {
         page.custom_ai_editor_visible = false
     }
 

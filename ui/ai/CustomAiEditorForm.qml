@@ -16,21 +16,21 @@ ColumnLayout {
     spacing: 12
 
     // The chooser lists: a stored "Html" or "FilePaths" stays offered only for the command that has it.
-    function input_entries(value) {
+    function input_entries(value: string): var {
         return value === "Html" || value === "FilePaths" ? ["Text", "Image", value] : ["Text", "Image"]
     }
-    function output_entries(value) {
+    function output_entries(value: string): var {
         return value === "Html" ? ["Text", "Image", "Html"] : ["Text", "Image"]
     }
     readonly property var icon_names: ["Bot", "Edit", "Translate", "Code", "Document", "Star", "Wand"]
-    function icon_index(value) {
+    function icon_index(value: string): int {
         const index = icon_names.indexOf(value)
         return index < 0 ? 0 : index
     }
-    function input_index(value) {
+    function input_index(value: string): int {
         return value === "Text" ? 0 : value === "Image" ? 1 : 2
     }
-    function output_index(value) {
+    function output_index(value: string): int {
         return value === "Image" ? 1 : value === "Html" ? 2 : 0
     }
 

@@ -25,7 +25,7 @@ Column {
                                                                    page.ai_image_provider_name)
     spacing: 12
 
-    function focus_provider() {
+    function focus_provider(): void {
         text_provider.forceActiveFocus()
     }
 

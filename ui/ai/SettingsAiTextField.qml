@@ -30,7 +30,7 @@ AppTextField {
     onTextEdited: main_window.settings_changed("ai")
 
     // An assistive set-value replaces the text and counts as an edit.
-    function set_value_from_assistive(value) {
+    function set_value_from_assistive(value: string): void {
         text = value
         main_window.settings_changed("ai")
     }

@@ -35,11 +35,11 @@ Rectangle {
     signal tab_pressed(bool backward)
 
     // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
-    function take_focus() {
+    function take_focus(): void {
         focus_scope.forceActiveFocus()
     }
 
-    function activate() {
+    function activate(): void {
         if (!enabled)
             return
         if (checkable)

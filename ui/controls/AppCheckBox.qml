@@ -12,13 +12,13 @@ FocusScope {
     readonly property bool focused: activeFocus
     signal toggled()
 
-    function activate() {
+    function activate(): void {
         if (!enabled)
             return
         checked = !checked
         toggled()
     }
-    function take_focus() {
+    function take_focus(): void {
         forceActiveFocus()
     }
 

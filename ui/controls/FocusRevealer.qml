@@ -8,7 +8,7 @@ QtObject {
     required property Flickable flickable
     required property Item content
 
-    function reveal(item) {
+    function reveal(item: Item): void {
         let inside = item
         while (inside && inside !== content)
             inside = inside.parent
@@ -22,6 +22,6 @@ QtObject {
 
     readonly property Connections focus_watch: Connections {
         target: revealer.content.Window.window
-        function onActiveFocusItemChanged() { revealer.reveal(revealer.content.Window.activeFocusItem) }
+        function onActiveFocusItemChanged(): void { revealer.reveal(revealer.content.Window.activeFocusItem) }
     }
 }

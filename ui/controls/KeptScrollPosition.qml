@@ -15,11 +15,11 @@ QtObject {
     readonly property MainWindow window_item: flickable ? flickable.Window.window as MainWindow : null
     readonly property var kept: window_item ? window_item.kept_scroll_offsets : null
 
-    function save() {
+    function save(): void {
         if (!restoring && kept)
             kept[key] = flickable.contentY - flickable.originY
     }
-    function restore() {
+    function restore(): void {
         if (kept && kept[key] !== undefined) {
             const last = Math.max(0, flickable.contentHeight - flickable.height)
             flickable.contentY = flickable.originY + Math.min(Math.max(0, kept[key]), last)
@@ -36,6 +36,6 @@ QtObject {
     }
     property Connections scrolled: Connections {
         target: position.flickable
-        function onContentYChanged() { position.save() }
+        function onContentYChanged(): void { position.save() }
     }
 }

@@ -22,7 +22,7 @@ FocusScope {
     focus: true
 
     // Entry action for the current kind, 0 copy, 1 send or preview, 2 pin or edit, 3 delete.
-    function perform(index) {
+    function perform(index: int): void {
         const window = main_window
         const id = window.context_menu_item_id
         // A menu left over a page it does not belong to (or a hidden window) acts on no row the user sees.
@@ -73,12 +73,12 @@ FocusScope {
         }
     }
 
-    function close_menu() {
+    function close_menu(): void {
         main_window.close_row_context_menu()
         main_window.context_menu_open = false
     }
 
-    function run_entry(index) {
+    function run_entry(index: int): void {
         perform(index)
         close_menu()
     }

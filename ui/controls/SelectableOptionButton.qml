@@ -14,7 +14,7 @@ Item {
 
     signal clicked()
 
-    function take_focus() {
+    function take_focus(): void {
         key_scope.forceActiveFocus()
     }
 

@@ -21,7 +21,7 @@ Item {
 
     anchors.fill: parent
 
-    function open_at(x, y, from_keys) {
+    function open_at(x: real, y: real, from_keys: bool): void {
         if (!field.enabled)
             return
         selection_start = editor.selectionStart
@@ -33,7 +33,7 @@ Item {
             menu.currentIndex = entries.findIndex(item => item !== null && item.enabled)
         }
     }
-    function run(action) {
+    function run(action: var): void {
         menu.close()
         field.forceActiveFocus(Qt.PopupFocusReason)
         editor.select(selection_start, selection_end)

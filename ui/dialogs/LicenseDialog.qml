@@ -15,7 +15,7 @@ ModalFrame {
     first_focus: close_button
     onCancelled: close()
 
-    function close() {
+    function close(): void {
         main_window.license_dialog_visible = false
     }
 

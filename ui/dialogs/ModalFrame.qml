@@ -57,7 +57,7 @@ Item {
 
     // Whether `a` is drawn above `b`: inside it, or later (or higher) among the children where their
     // branches part.
-    function drawn_above(a, b) {
+    function drawn_above(a: Item, b: Item): bool {
         const branch = (item) => {
             const items = []
             for (let at = item; at; at = at.parent)
@@ -78,7 +78,7 @@ Item {
         const siblings = from_a[parted - 1].children
         return Array.prototype.indexOf.call(siblings, side_a) > Array.prototype.indexOf.call(siblings, side_b)
     }
-    function contains(item) {
+    function contains(item: Item): bool {
         for (let at = item; at; at = at.parent) {
             if (at === frame)
                 return true
@@ -87,7 +87,7 @@ Item {
     }
     // A popup of a control inside (a menu, a combo box's list) lives in the window's overlay; it may hold
     // the focus while it is open.
-    function in_popup(item) {
+    function in_popup(item: Item): bool {
         const overlay = frame.Overlay.overlay
         for (let at = item; at; at = at.parent) {
             if (at === overlay)
@@ -95,31 +95,31 @@ Item {
         }
         return false
     }
-    function focus_control(item, reason) {
+    function focus_control(item: var, reason: int): void {
         if (typeof item.take_focus === "function")
             item.take_focus()
         else
             item.forceActiveFocus(reason)
     }
-    function first_control() {
+    function first_control(): Item {
         const next = ring_start.nextItemInFocusChain(true)
         return next && next !== ring_end && contains(next) ? next : key_scope
     }
-    function last_control() {
+    function last_control(): Item {
         const previous = ring_end.nextItemInFocusChain(false)
         return previous && previous !== ring_start && contains(previous) ? previous : key_scope
     }
-    function take_keys() {
+    function take_keys(): void {
         const target = kept_focus && kept_focus.visible && kept_focus.enabled && contains(kept_focus)
                        ? kept_focus : first_focus ? first_focus : first_control()
         focus_control(target, Qt.OtherFocusReason)
     }
     // Only the frame on top takes the keys: one opened under another leaves them where they are.
-    function claim_keys() {
+    function claim_keys(): void {
         if (holds_keys)
             take_keys()
     }
-    function hold_focus() {
+    function hold_focus(): void {
         if (!holds_keys || !main_window.active)
             return
         const item = main_window.activeFocusItem
@@ -135,8 +135,8 @@ Item {
     Connections {
         target: frame.main_window
         // Qt 6.4's description of the Qt object has callLater as a value, not a method: hence the disables.
-        function onActiveFocusItemChanged() { Qt.callLater(frame.hold_focus) } // qmllint disable type
-        function onActiveChanged() { Qt.callLater(frame.hold_focus) } // qmllint disable type
+        function onActiveFocusItemChanged(): void { Qt.callLater(frame.hold_focus) } // qmllint disable type
+        function onActiveChanged(): void { Qt.callLater(frame.hold_focus) } // qmllint disable type
     }
     onHolds_keysChanged: if (holds_keys) Qt.callLater(claim_keys) // qmllint disable type
 

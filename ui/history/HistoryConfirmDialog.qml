@@ -18,7 +18,7 @@ ConfirmDialog {
     accept_text: "実行"
     accept_id: "history-confirm-accept"
 
-    function close_dialog() {
+    function close_dialog(): void {
         main_window.history_confirm_mode = ""
         main_window.history_confirm_item_id = ""
     }

@@ -43,12 +43,12 @@ Rectangle {
     }
     HiddenText {
         objectName: "history-selected-state"
-        text: list.currentItem && (list.currentItem as HistoryRow).row_data ? (list.currentItem as HistoryRow).row_data.item_id : ""
+        text: list.currentItem ? (list.currentItem as HistoryRow).item_id : ""
     }
 
     // The search field's keys: a few move or act on the list through the window's key handling; the
     // rest are the field's own. Ctrl+C with text selected in the field copies that text.
-    function search_key_pressed(event) {
+    function search_key_pressed(event: KeyEvent): bool {
         window.history_tooltip_text = ""
         const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
         const forward = (name, control, shift, alt) => window.shortcut_key_pressed(name, control, shift, alt)
@@ -76,7 +76,7 @@ Rectangle {
     }
 
     // The row that holds `item`, or null.
-    function row_of(item) {
+    function row_of(item: Item): HistoryRow {
         for (let at = item; at && at !== list; at = at.parent) {
             const row = at as HistoryRow
             if (row)
@@ -86,7 +86,7 @@ Rectangle {
     }
     // Tab walks the rows in their order, scrolling each into view: the list makes only the rows near the
     // view, so the focus chain alone would stop at the last row made. Past the ends it leaves the list.
-    function tab_through_rows(forward) {
+    function tab_through_rows(forward: bool): bool {
         const focused = window.activeFocusItem
         const row = row_of(focused)
         if (!row || focused !== (forward ? row.last_control : row.first_control))
@@ -111,7 +111,7 @@ Rectangle {
     }
     Connections {
         target: history_page.Window.window
-        function onActiveFocusItemChanged() {
+        function onActiveFocusItemChanged(): void {
             const row = history_page.row_of(history_page.window.activeFocusItem)
             if (row)
                 list.positionViewAtIndex(row.model_index, ListView.Contain)
@@ -205,9 +205,7 @@ Rectangle {
         }
         delegate: HistoryRow {
             required property int index
-            required property var model
             model_index: index
-            row_data: model
             list_width: list.width
             list_offset: -list.contentY
             window: history_page.window

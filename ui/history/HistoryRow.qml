@@ -10,7 +10,24 @@ import ".."
 Rectangle {
     id: row
 
-    required property var row_data
+    // The row's record, one role each, as the history model gives them (the record's index is model_index).
+    required property string item_id
+    required property string title
+    required property string kind_label
+    required property string preview_text
+    required property string time_text
+    required property string timestamp
+    required property string thumbnail_state
+    // QImage values, which QML has no type for.
+    required property var thumbnail
+    required property var thumbnail_large
+    required property bool has_text
+    required property bool has_html
+    required property bool has_image
+    required property bool has_files
+    required property bool has_source_data
+    required property bool has_result_data
+    required property bool is_pinned
     required property int model_index
     required property real list_width
     required property MainWindow window
@@ -18,15 +35,15 @@ Rectangle {
     // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
     property real list_offset: 0
 
-    readonly property bool is_selected: page.history_selected_index === row_data.index
-    readonly property bool is_copyable: row_data.has_source_data || row_data.has_result_data
+    readonly property bool is_selected: page.history_selected_index === model_index
+    readonly property bool is_copyable: has_source_data || has_result_data
     readonly property bool dark: window.ui_palette.palette_dark
     // Texts and icons stay readable on the accent fill of the selected row.
     readonly property color content_color: is_selected ? window.ui_palette.palette_accent_foreground
                                                        : window.ui_palette.palette_text
     readonly property real content_width: Math.max(0, list_width - 270)
-    readonly property bool thumbnail_part_shown: row_data.thumbnail_state === "ready"
-        || row_data.thumbnail_state === "pending" || row_data.thumbnail_state === "unavailable"
+    readonly property bool thumbnail_part_shown: thumbnail_state === "ready"
+        || thumbnail_state === "pending" || thumbnail_state === "unavailable"
 
     width: list_width
     height: 30
@@ -35,7 +52,7 @@ Rectangle {
     border.color: window.ui_palette.palette_subtle_border
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: row_data.title + " (" + row_data.kind_label + "): " + row_data.preview_text
+    Accessible.name: title + " (" + kind_label + "): " + preview_text
                      + (is_selected ? ", selected" : "")
     objectName: "history-row-" + listed_id
 
@@ -45,20 +62,20 @@ Rectangle {
 
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
     // the search field.
-    function select_row() {
-        page.history_selected_index = row_data.index
+    function select_row(): void {
+        page.history_selected_index = model_index
         window.focus_root_scope()
     }
-    function copy_row() {
+    function copy_row(): void {
         if (!is_copyable)
             return
         select_row()
-        page.raise_copy_history_item_requested(row_data.item_id)
+        page.raise_copy_history_item_requested(item_id)
     }
     // The menu acts on the row that was pressed: its id and y come from the press, never from a
     // cursor position read later.
-    function open_menu(y) {
-        window.show_history_context_menu(row_data.index, row_data.item_id, is_copyable, y)
+    function open_menu(y: real): void {
+        window.show_history_context_menu(model_index, item_id, is_copyable, y)
     }
 
     // Hovering a row shows its content (text, or the large thumbnail of an image) next to it; leaving lets
@@ -67,10 +84,10 @@ Rectangle {
         id: row_hover
         onHoveredChanged: {
             if (hovered) {
-                row.tooltip_item_id = row.row_data.item_id
-                row.window.show_history_tooltip(row.row_data.item_id, row.row_data.has_image,
-                                                row.row_data.thumbnail_large, row.row_data.thumbnail_state,
-                                                row.row_data.index, row.list_offset)
+                row.tooltip_item_id = row.item_id
+                row.window.show_history_tooltip(row.item_id, row.has_image,
+                                                row.thumbnail_large, row.thumbnail_state,
+                                                row.model_index, row.list_offset)
             } else {
                 row.release_tooltip()
             }
@@ -79,21 +96,21 @@ Rectangle {
     // The item can go from under a resting pointer: deleted or searched away (the row then shows the next
     // item in place) or the page left (the row is destroyed). Its tooltip goes with it.
     property string tooltip_item_id: ""
-    readonly property string shown_item_id: row_data.item_id
+    readonly property string shown_item_id: item_id
     onShown_item_idChanged: release_tooltip()
     Component.onDestruction: release_tooltip()
     // The list keeps a row it no longer shows for the next row it needs (an undo brings back every row at once).
     // Kept so, the row is hidden from the keys and assistive technology, and lets go of the item's id, preview
     // and thumbnail: the item may be gone for good, a secret removed from the history.
     property bool pooled: false
-    readonly property string listed_id: pooled ? "" : row_data.item_id
+    readonly property string listed_id: pooled ? "" : item_id
     visible: !pooled
     ListView.onPooled: {
         release_tooltip()
         pooled = true
     }
     ListView.onReused: pooled = false
-    function release_tooltip() {
+    function release_tooltip(): void {
         if (tooltip_item_id !== "" && window)
             window.release_history_tooltip(tooltip_item_id)
         tooltip_item_id = ""
@@ -103,9 +120,9 @@ Rectangle {
         id: row_hit_area
         objectName: "history-row-hit-" + row.listed_id
         anchors.fill: parent
-        row_index: row.row_data.index
-        row_item_id: row.row_data.item_id
-        row_pinned: row.row_data.is_pinned
+        row_index: row.model_index
+        row_item_id: row.item_id
+        row_pinned: row.is_pinned
         onRow_pressed: row.select_row()
         onRow_context_menu_requested: (index, item_id, pinned, y) => row.open_menu(y)
         onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.copy_row() }
@@ -119,16 +136,16 @@ Rectangle {
         width: 30
         height: 26
         compact: true
-        subtle: !row.row_data.is_pinned
+        subtle: !row.is_pinned
         icon: Icons.pin
         icon_size: 16
         // Flat over the selected row's accent fill, it takes the row's colour there.
         colorize_icon: !(subtle && row.is_selected)
         icon_color: row.content_color
-        accessible_label: (row.row_data.is_pinned ? "Unpin history item " : "Pin history item ") + row.row_data.title
+        accessible_label: (row.is_pinned ? "Unpin history item " : "Pin history item ") + row.title
         onClicked: {
             row.select_row()
-            row.page.raise_toggle_history_pin_requested(row.row_data.item_id)
+            row.page.raise_toggle_history_pin_requested(row.item_id)
         }
     }
 
@@ -142,15 +159,15 @@ Rectangle {
         leftPadding: 8
         spacing: 2
         Accessible.role: Accessible.Grouping
-        Accessible.name: row.row_data.kind_label
-        readonly property bool has_known: row.row_data.has_text || row.row_data.has_html
-            || row.row_data.has_image || row.row_data.has_files
+        Accessible.name: row.kind_label
+        readonly property bool has_known: row.has_text || row.has_html
+            || row.has_image || row.has_files
         Repeater {
             model: [
-                { shown: row.row_data.has_text, path: Icons.format_text, name: "text" },
-                { shown: row.row_data.has_html, path: Icons.format_html, name: "html" },
-                { shown: row.row_data.has_image, path: Icons.format_image, name: "image" },
-                { shown: row.row_data.has_files, path: Icons.format_files, name: "files" },
+                { shown: row.has_text, path: Icons.format_text, name: "text" },
+                { shown: row.has_html, path: Icons.format_html, name: "html" },
+                { shown: row.has_image, path: Icons.format_image, name: "image" },
+                { shown: row.has_files, path: Icons.format_files, name: "files" },
                 { shown: !format_icons.has_known, path: Icons.format_other, name: "other" }
             ]
             delegate: Loader {
@@ -181,13 +198,13 @@ Rectangle {
         // The thumbnail slot: the picture once it is ready, a state text while it is pending or when
         // there is none to show; absent for items without an image.
         Loader {
-            active: !row.pooled && row.row_data.thumbnail_state === "ready"
+            active: !row.pooled && row.thumbnail_state === "ready"
             x: 8
             sourceComponent: HistoryThumbnail { history_row: row }
         }
         Loader {
             active: !row.pooled
-                    && (row.row_data.thumbnail_state === "pending" || row.row_data.thumbnail_state === "unavailable")
+                    && (row.thumbnail_state === "pending" || row.thumbnail_state === "unavailable")
             x: 8
             sourceComponent: HistoryThumbnailState { history_row: row }
         }
@@ -200,7 +217,7 @@ Rectangle {
             width: Math.max(0, content_area.width - x - 8)
             height: 10
             Accessible.role: Accessible.StaticText
-            Accessible.name: row.row_data.preview_text
+            Accessible.name: row.preview_text
             Text {
                 id: preview_label
                 objectName: "history-preview-text-" + row.listed_id
@@ -208,7 +225,7 @@ Rectangle {
                 y: -10
                 width: Math.max(0, preview_area.width - 8)
                 height: 30
-                text: row.pooled ? "" : row.row_data.preview_text
+                text: row.pooled ? "" : row.preview_text
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 verticalAlignment: Text.AlignVCenter
@@ -228,10 +245,10 @@ Rectangle {
         width: 92
         height: 26
         Accessible.role: Accessible.StaticText
-        Accessible.name: row.row_data.timestamp
+        Accessible.name: row.timestamp
         Text {
             anchors.fill: parent
-            text: row.row_data.time_text
+            text: row.time_text
             textFormat: Text.PlainText
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
@@ -249,7 +266,7 @@ Rectangle {
         height: 26
         compact: true
         text: "…"
-        accessible_label: "Open history context menu " + row.row_data.title
+        accessible_label: "Open history context menu " + row.title
         onClicked: row.open_menu(row.mapToItem(null, 0, row.height).y)
     }
 }

@@ -17,7 +17,7 @@ MouseArea {
     signal row_pressed(int index, string item_id)
 
     // The area's position in window coordinates.
-    function absolute_position() {
+    function absolute_position(): point {
         return parent ? parent.mapToItem(null, x, y) : Qt.point(x, y)
     }
 

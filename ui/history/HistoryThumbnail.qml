@@ -10,7 +10,7 @@ Item {
     width: 26
     height: 26
     Accessible.role: Accessible.Graphic
-    Accessible.name: "履歴画像 " + history_row.row_data.title
+    Accessible.name: "履歴画像 " + history_row.title
 
     HistoryThumbnailImage {
         history_row: thumbnail.history_row

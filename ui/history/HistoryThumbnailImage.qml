@@ -10,6 +10,6 @@ ImageView {
     width: 26
     height: 26
     cover: true
-    image: history_row.row_data.thumbnail
+    image: history_row.thumbnail
     Accessible.role: Accessible.Graphic
 }

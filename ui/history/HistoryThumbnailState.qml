@@ -5,7 +5,7 @@ import QtQuick
 Item {
     id: slot
     required property var history_row
-    readonly property bool pending: history_row.row_data.thumbnail_state === "pending"
+    readonly property bool pending: history_row.thumbnail_state === "pending"
 
     objectName: "history-thumbnail-state-" + history_row.listed_id
     width: 26

@@ -323,10 +323,8 @@ HomePageBase {
                     }
                     delegate: TransformationChoiceRow {
                         required property int index
-                        required property var model
                         page: home
                         row_index: index
-                        choice: model
                     }
                 }
 

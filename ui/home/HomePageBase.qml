@@ -39,7 +39,7 @@ Item {
     readonly property color accent: WindowPalette.of(Window.window).palette_accent
     readonly property color on_accent: WindowPalette.of(Window.window).palette_accent_foreground
 
-    function localize(text) {
+    function localize(text: string): string {
         return connected ? main_window.localize_text(text) : ""
     }
 

@@ -28,7 +28,7 @@ Rectangle {
     readonly property string maximumValue: HomeGeometry.number_text(bounds.upper * 100)
     readonly property string stepSize: "2"
 
-    function write_share(share) {
+    function write_share(share: var): void {
         if (!connected || share === undefined)
             return
         if (stacked)
@@ -36,9 +36,9 @@ Rectangle {
         else
             main_window.home_split_fraction = share
     }
-    function decrement() { write_share(HomeGeometry.decremented_share(stacked, extent, effective)) }
-    function increment() { write_share(HomeGeometry.incremented_share(stacked, extent, effective)) }
-    function reset() { write_share(HomeGeometry.reset_share(stacked)) }
+    function decrement(): void { write_share(HomeGeometry.decremented_share(stacked, extent, effective)) }
+    function increment(): void { write_share(HomeGeometry.incremented_share(stacked, extent, effective)) }
+    function reset(): void { write_share(HomeGeometry.reset_share(stacked)) }
 
     objectName: band_id
     x: !page ? 0 : stacked ? 0 : page.side_by_side_preview_width

@@ -28,7 +28,7 @@ ModalFrame {
     first_focus: close_button
     onCancelled: close()
 
-    function close() {
+    function close(): void {
         home.json_markdown_preview_visible = false
     }
 

@@ -10,18 +10,18 @@ Item {
 
     property HomePageBase page: null
     property int row_index: -1
-    property var choice: null
 
     readonly property HomePageProperties page_model: page ? page.page : null
     readonly property bool connected: page_model !== null
-    readonly property string transformation_id: choice ? choice.transformation_id : ""
-    readonly property string title: choice ? choice.title : ""
-    readonly property string description: choice ? choice.description : ""
-    readonly property string suggestion: choice ? choice.suggestion : ""
-    readonly property string category: choice ? choice.category : ""
-    readonly property bool available: choice ? choice.available : false
-    readonly property bool pinned: choice ? choice.pinned : false
-    readonly property bool suggested: choice ? choice.suggested : false
+    // The row's record, one role each, as the transformation model gives them.
+    required property string transformation_id
+    required property string title
+    required property string description
+    required property string suggestion
+    required property string category
+    required property bool available
+    required property bool pinned
+    required property bool suggested
 
     readonly property bool current: connected && page_model.selected_transformation_id === transformation_id
     readonly property bool highlighted: suggested || current
@@ -41,7 +41,7 @@ Item {
     width: page ? page.actions_pane_width - 16 : 0
     height: 56
 
-    function activate_choice() {
+    function activate_choice(): void {
         if (!connected)
             return
         page_model.transformation_selected_index = row_index

@@ -22,7 +22,7 @@ ModalFrame {
     onCancelled: close_requested()
     onBackdrop_pressed: close_requested()
 
-    function close_requested() {
+    function close_requested(): void {
         if (!window_alive)
             return
         page.host_api_dialog_visible = false

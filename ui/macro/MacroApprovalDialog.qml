@@ -22,13 +22,13 @@ ModalFrame {
     onCancelled: cancel()
 
     // The id goes first: closing lets a waiting question in, which must not lose its id to this one's clearing.
-    function cancel() {
+    function cancel(): void {
         if (!window_alive)
             return
         page.macro_approval_definition_id = ""
         page.macro_approval_dialog_visible = false
     }
-    function approve() {
+    function approve(): void {
         if (window_alive)
             page.raise_approve_macro_definition_requested(page.macro_approval_definition_id)
     }

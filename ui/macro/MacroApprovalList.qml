@@ -18,7 +18,7 @@ Column {
     spacing: 10
 
     // First click arms the row's definition, a second click on an armed row revokes it.
-    function revoke_clicked(macro_id) {
+    function revoke_clicked(macro_id: string): void {
         const w = main_window
         if (w.approval_revoke_scope === "one" && w.approval_revoke_definition_id === macro_id) {
             macro_page.raise_revoke_definition_approvals_requested(macro_id)

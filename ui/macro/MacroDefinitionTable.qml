@@ -20,13 +20,13 @@ Column {
 
     spacing: 12
 
-    function sort_by_name() {
+    function sort_by_name(): void {
         macro_page.macro_sort_state = macro_page.macro_sort_state === 1 ? 2 : 1
         macro_page.raise_sort_macros_requested(macro_page.macro_sort_state === 2)
     }
 
     // Fills the editor with the row's definition and opens it; the check and review start over.
-    function open_macro_editor_from_row(row) {
+    function open_macro_editor_from_row(row: var): void {
         const w = macro_editor_page
         w.macro_editor_definition_id = row.id
         w.macro_test_run_id = row.id

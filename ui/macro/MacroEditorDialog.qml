@@ -30,14 +30,14 @@ ModalFrame {
     onCancelled: close()
 
     // The kinds as the save handler reads them: every ticked kind with its trailing comma.
-    function kinds_text() {
+    function kinds_text(): string {
         const model = page
         return (model.macro_editor_accepts_text ? "Text," : "") + (model.macro_editor_accepts_html ? "Html," : "")
                + (model.macro_editor_accepts_image ? "Image," : "")
                + (model.macro_editor_accepts_files ? "FilePaths," : "")
     }
     // An edit makes the last check stale: the confirmation goes first, so it is never left ticked alone.
-    function invalidate() {
+    function invalidate(): void {
         if (!window_alive)
             return
         page.macro_review_confirmed = false
@@ -49,7 +49,7 @@ ModalFrame {
     property bool edited: false
     property bool discard_question: false
     property bool discard_clears_error: false
-    function close() {
+    function close(): void {
         if (!window_alive)
             return
         if (edited) {
@@ -59,7 +59,7 @@ ModalFrame {
         }
         page.macro_editor_visible = false
     }
-    function cancel() {
+    function cancel(): void {
         if (!window_alive)
             return
         if (edited) {
@@ -69,7 +69,7 @@ ModalFrame {
         }
         discard()
     }
-    function discard() {
+    function discard(): void {
         const model = page
         const clear_error = discard_clears_error || !discard_question
         discard_question = false
@@ -77,10 +77,10 @@ ModalFrame {
         if (clear_error)
             model.macro_form_error = ""
     }
-    function keep_editing() {
+    function keep_editing(): void {
         discard_question = false
     }
-    function check() {
+    function check(): void {
         if (!window_alive)
             return
         const model = page
@@ -88,7 +88,7 @@ ModalFrame {
                                                 model.macro_editor_description, model.macro_editor_script,
                                                 kinds_text())
     }
-    function save() {
+    function save(): void {
         if (!window_alive)
             return
         const model = page
@@ -98,11 +98,11 @@ ModalFrame {
     }
     // A new message is scrolled to, also once the form has grown to hold it; an edit lets the form be.
     property bool form_error_pending: false
-    function show_form_error() {
+    function show_form_error(): void {
         const flickable = scroll.contentItem as Flickable
         flickable.contentY = Math.max(0, flickable.contentHeight - flickable.height)
     }
-    function generate() {
+    function generate(): void {
         if (window_alive)
             page.raise_generate_macro_with_ai_requested(page.macro_ai_instruction)
     }
@@ -474,16 +474,16 @@ ModalFrame {
 
     Connections {
         target: dialog.page
-        function onMacro_editor_nameChanged() { dialog.edited = true }
-        function onMacro_editor_descriptionChanged() { dialog.edited = true }
-        function onMacro_editor_scriptChanged() { dialog.edited = true }
-        function onMacro_editor_enabledChanged() { dialog.edited = true }
-        function onMacro_editor_accepts_textChanged() { dialog.edited = true }
-        function onMacro_editor_accepts_htmlChanged() { dialog.edited = true }
-        function onMacro_editor_accepts_imageChanged() { dialog.edited = true }
-        function onMacro_editor_accepts_filesChanged() { dialog.edited = true }
+        function onMacro_editor_nameChanged(): void { dialog.edited = true }
+        function onMacro_editor_descriptionChanged(): void { dialog.edited = true }
+        function onMacro_editor_scriptChanged(): void { dialog.edited = true }
+        function onMacro_editor_enabledChanged(): void { dialog.edited = true }
+        function onMacro_editor_accepts_textChanged(): void { dialog.edited = true }
+        function onMacro_editor_accepts_htmlChanged(): void { dialog.edited = true }
+        function onMacro_editor_accepts_imageChanged(): void { dialog.edited = true }
+        function onMacro_editor_accepts_filesChanged(): void { dialog.edited = true }
         // The message sits at the form's end, below the buttons that caused it: it is scrolled to.
-        function onMacro_form_errorChanged() {
+        function onMacro_form_errorChanged(): void {
             dialog.form_error_pending = dialog.window_alive && dialog.page.macro_form_error !== ""
             if (dialog.form_error_pending)
                 Qt.callLater(dialog.show_form_error) // qmllint disable type

@@ -29,13 +29,13 @@ Window {
     // at its next refresh, so the window itself stays shown.
     signal close_requested()
 
-    function focus_default_button() {
+    function focus_default_button(): void {
         if (macro_message_ok_cancel)
             cancel_button.take_focus()
         else
             ok_button.take_focus()
     }
-    function step_forward() {
+    function step_forward(): void {
         if (abort_button.focused && macro_message_ok_cancel)
             cancel_button.take_focus()
         else if (!cancel_button.focused && !abort_button.focused)
@@ -43,7 +43,7 @@ Window {
         else
             ok_button.take_focus()
     }
-    function step_backward() {
+    function step_backward(): void {
         if (ok_button.focused && macro_message_ok_cancel)
             cancel_button.take_focus()
         else if (!cancel_button.focused && !ok_button.focused)

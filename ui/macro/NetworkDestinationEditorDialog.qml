@@ -23,7 +23,7 @@ ModalFrame {
     first_focus: name_field
     onCancelled: cancel_clicked()
 
-    function save_clicked() {
+    function save_clicked(): void {
         const w = main_window
         if (w.network_policy_editor_name === "" || w.network_policy_editor_url_pattern === "") {
             page.network_policy_error = "表示名とURL パターンを入力してください。"
@@ -34,7 +34,7 @@ ModalFrame {
                                                  w.network_policy_editor_skip_confirmation)
     }
 
-    function cancel_clicked() {
+    function cancel_clicked(): void {
         page.network_policy_editor_visible = false
     }
 

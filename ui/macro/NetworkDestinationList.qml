@@ -23,7 +23,7 @@ Column {
 
     spacing: 10
 
-    function edit_row(index, name, url_pattern, methods, skip_confirmation) {
+    function edit_row(index: int, name: string, url_pattern: string, methods: string, skip_confirmation: bool): void {
         edit_started()
         const w = main_window
         macro_page.network_policy_editor_index = index

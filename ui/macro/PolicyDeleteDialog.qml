@@ -21,12 +21,12 @@ ModalFrame {
     first_focus: cancel_button
     onCancelled: close()
 
-    function close() {
+    function close(): void {
         main_window.policy_delete_kind = ""
         page.policy_delete_index = -1
     }
 
-    function confirm() {
+    function confirm(): void {
         if (for_network)
             page.raise_delete_network_policy_requested(page.policy_delete_index)
         else

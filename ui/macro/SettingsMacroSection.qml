@@ -22,7 +22,7 @@ Column {
     spacing: 12
 
     // The add button of the title row: a blank editor.
-    function new_macro() {
+    function new_macro(): void {
         disarm_revoke_all()
         const w = macro_editor_page
         w.macro_editor_definition_id = ""
@@ -44,12 +44,12 @@ Column {
 
     // The armed "revoke all" lasts only until the next other action, so a later single click can never
     // revoke everything.
-    function disarm_revoke_all() {
+    function disarm_revoke_all(): void {
         if (main_window.approval_revoke_scope === "all")
             main_window.approval_revoke_scope = ""
     }
 
-    function revoke_all_clicked() {
+    function revoke_all_clicked(): void {
         const w = main_window
         if (w.approval_revoke_scope === "all") {
             macro_page.raise_revoke_all_approvals_requested()
@@ -60,7 +60,7 @@ Column {
         }
     }
 
-    function ask_policy_delete(kind, index, name) {
+    function ask_policy_delete(kind: string, index: int, name: string): void {
         disarm_revoke_all()
         main_window.policy_delete_kind = kind
         macro_page.policy_delete_index = index
@@ -68,7 +68,7 @@ Column {
     }
 
     // A new destination asks before each request until the user ticks the option.
-    function new_destination() {
+    function new_destination(): void {
         disarm_revoke_all()
         const w = main_window
         macro_page.network_policy_editor_index = -1

@@ -19,7 +19,7 @@ ModalFrame {
     first_focus: cancel_button
     onCancelled: main_window.cancel_settings_delete()
 
-    function confirm() {
+    function confirm(): void {
         if (for_command) {
             main_window.custom_ai_page.raise_delete_custom_ai_command_requested(
                 main_window.custom_ai_page.custom_ai_delete_target_id)

@@ -63,7 +63,7 @@ Rectangle {
 
         // The scroll position lives in the page and survives a close: the page's value is shown, and only
         // the user's own scrolling (wheel, bar) writes it back.
-        function show_page_scroll() {
+        function show_page_scroll(): void {
             if (contentY !== panel.settings_page.font_candidate_scroll)
                 contentY = panel.settings_page.font_candidate_scroll
         }
@@ -76,7 +76,7 @@ Rectangle {
         }
         Connections {
             target: panel.settings_page
-            function onFont_candidate_scrollChanged() { list.show_page_scroll() }
+            function onFont_candidate_scrollChanged(): void { list.show_page_scroll() }
         }
 
         delegate: SelectableOptionButton {

@@ -16,7 +16,7 @@ QtObject {
         value: link.holder[link.holder_property]
     }
 
-    function copy_to_holder() {
+    function copy_to_holder(): void {
         const value = control[control_property]
         if (holder[holder_property] !== value)
             holder[holder_property] = value

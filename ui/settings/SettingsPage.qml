@@ -16,14 +16,14 @@ SettingsPageBase {
     id: view
     objectName: "settings_page"
 
-    function close_font_candidates() {
+    function close_font_candidates(): void {
         font_candidates_open = false
         font_candidate_index = -1
         font_candidate_focus_index = -1
     }
 
     // A family picked from the list: the field shows it, the list closes, the window takes it.
-    function choose_font_candidate(family) {
+    function choose_font_candidate(family: string): void {
         font_input.text = family
         close_font_candidates()
         page.font_family_input = family
@@ -31,7 +31,7 @@ SettingsPageBase {
     }
 
     // Moves the highlight and keeps it in view as the last visible row once it passes the sixth.
-    function highlight_font_candidate(index) {
+    function highlight_font_candidate(index: int): void {
         font_candidate_index = index
         if (index >= 0)
             font_candidate_scroll = SettingsGeometry.font_candidate_scroll_for(index)
@@ -41,16 +41,16 @@ SettingsPageBase {
     // row; the arrows move the highlight or open the list; Return commits the highlighted row or the text
     // as typed; Escape, Tab and Backtab put the applied family back (only Escape is consumed).
     readonly property int font_candidate_count: page.font_candidates ? page.font_candidates.count : 0
-    function font_candidate_text(row) {
+    function font_candidate_text(row: int): string {
         const model = page.font_candidates
         const text = model.data(model.index(row, 0), Qt.DisplayRole)
         return text === undefined || text === null ? "" : String(text)
     }
-    function restore_font_input() {
+    function restore_font_input(): void {
         font_input.text = page.font_family_input
         close_font_candidates()
     }
-    function open_font_candidates() {
+    function open_font_candidates(): void {
         if (!controls_enabled)
             return
         page.raise_font_filter_changed("")
@@ -58,26 +58,26 @@ SettingsPageBase {
         highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
         font_input.forceActiveFocus()
     }
-    function move_font_highlight(step) {
+    function move_font_highlight(step: int): void {
         if (!font_candidates_open || font_candidate_count === 0) {
             font_candidate_index = -1
             return
         }
         highlight_font_candidate(Math.min(font_candidate_count - 1, Math.max(0, font_candidate_index + step)))
     }
-    function font_text_edited() {
+    function font_text_edited(): void {
         page.raise_font_filter_changed(font_input.text)
         font_candidates_open = true
         highlight_font_candidate(font_candidate_count > 0 ? 0 : -1)
     }
-    function confirm_font_input() {
+    function confirm_font_input(): void {
         const highlight = font_candidate_index
         if (highlight >= 0 && highlight < font_candidate_count)
             choose_font_candidate(font_candidate_text(highlight))
         else if (font_input.text !== "")
             choose_font_candidate(font_input.text)
     }
-    function font_key_pressed(event) {
+    function font_key_pressed(event: KeyEvent): void {
         const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat).text
         if (key === KeyLayer.up || key === KeyLayer.down) {
             const up = key === KeyLayer.up
@@ -103,12 +103,12 @@ SettingsPageBase {
 
     // Moves the viewport so that `target` comes to the top of the visible area, or as far as the end of the
     // content allows.
-    function scroll_to(target) {
+    function scroll_to(target: Item): void {
         const top = target.mapToItem(scroll_area, 0, 0).y
         flick.contentY = SettingsGeometry.jump_offset(flick.contentY, top, flick.height, flick.contentHeight)
     }
     // Keeps the control that takes the keyboard focus inside the scrolling column in view.
-    function reveal_focused(item) {
+    function reveal_focused(item: Item): void {
         let inside = item
         while (inside && inside !== content_column)
             inside = inside.parent
@@ -118,15 +118,15 @@ SettingsPageBase {
         flick.contentY = SettingsGeometry.reveal_offset(flick.contentY, top, item.height, flick.height,
                                                         flick.contentHeight, 8)
     }
-    function jump_general() {
+    function jump_general(): void {
         scroll_to(general_card)
         font_input.forceActiveFocus()
     }
-    function jump_ai() {
+    function jump_ai(): void {
         flick.contentY = 0
         ai_section.focus_provider()
     }
-    function jump_macro() {
+    function jump_macro(): void {
         scroll_to(macro_title_row)
         macro_add.take_focus()
     }
@@ -546,7 +546,7 @@ SettingsPageBase {
 
     Connections {
         target: view.Window.window
-        function onActiveFocusItemChanged() {
+        function onActiveFocusItemChanged(): void {
             if (view.Window.window.activeFocusItem)
                 view.reveal_focused(view.Window.window.activeFocusItem)
         }
@@ -556,7 +556,7 @@ SettingsPageBase {
     // the candidate list and puts the applied family back.
     Connections {
         target: view.page
-        function onFont_family_inputChanged() {
+        function onFont_family_inputChanged(): void {
             font_input.text = view.page.font_family_input
             view.close_font_candidates()
         }

@@ -14,7 +14,7 @@ Column {
     width: parent ? parent.width : 0
     spacing: 12
 
-    function report() {
+    function report(): void {
         window.settings_changed("general")
     }
 

@@ -24,14 +24,14 @@ ModalFrame {
     first_focus: title_field
     onCancelled: cancel()
 
-    function save() {
+    function save(): void {
         if (!window_alive)
             return
         page.raise_save_snippet_requested(page.snippet_editor_id, page.snippet_editor_title, page.snippet_editor_group,
                                           page.snippet_editor_memo, page.snippet_editor_content,
                                           page.snippet_editor_keep_content)
     }
-    function cancel() {
+    function cancel(): void {
         if (window_alive)
             page.snippet_editor_visible = false
     }

@@ -22,14 +22,14 @@ ModalFrame {
     first_focus: value_field
     onCancelled: cancel()
 
-    function cancel() {
+    function cancel(): void {
         if (!window_alive)
             return
         page.snippet_input_dialog_visible = false
         page.snippet_input_snippet_id = ""
         page.snippet_input_value = ""
     }
-    function accept() {
+    function accept(): void {
         if (!window_alive)
             return
         page.snippet_input_dialog_visible = false

@@ -9,7 +9,7 @@ Item {
     required property SnippetsPageProperties page
     implicitHeight: buttons.implicitHeight + 16
 
-    function append(token) {
+    function append(token: string): void {
         if (page)
             page.snippet_editor_content = page.snippet_editor_content + token
     }

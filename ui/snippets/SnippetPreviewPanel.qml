@@ -29,7 +29,7 @@ Rectangle {
     Accessible.role: Accessible.Grouping
     Accessible.name: "Snippet preview " + title
 
-    function close() {
+    function close(): void {
         if (window_alive)
             page.snippet_preview_visible = false
     }

@@ -10,10 +10,22 @@ Rectangle {
     id: row
     required property SnippetsPageProperties page
     property MainWindow main_window: null
-    property var snippet: null
+    // The row's record, one role each, as the snippet model gives them; the row stands for its record where
+    // the window asks for one.
+    required property string snippet_id
+    required property string title
+    required property string group
+    required property string text
+    required property string memo
+    required property string format_label
+    required property string content_preview
+    required property string updated_raw
+    required property string updated_text
+    required property bool has_text
+    required property bool has_non_text_content
+    required property bool has_content
     property int row_index: -1
     readonly property bool window_alive: main_window !== null
-    readonly property string snippet_id: snippet ? snippet.snippet_id : ""
     readonly property bool is_selected: window_alive && row_index === page.snippet_selected_index
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
     readonly property color text_color: !window_alive ? WindowPalette.fallback.palette_text
@@ -28,18 +40,18 @@ Rectangle {
     border.color: (window_alive ? main_window.ui_palette : WindowPalette.fallback).palette_subtle_border
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: !snippet ? "" : snippet.title + " (" + snippet.group + "): " + snippet.content_preview
-                     + ", 更新日時: " + snippet.updated_text + ", Format: " + snippet.format_label
-                     + (snippet.memo !== "" ? ", Memo: " + snippet.memo : "") + (is_selected ? ", selected" : "")
+    Accessible.name: title + " (" + group + "): " + content_preview
+                     + ", 更新日時: " + updated_text + ", Format: " + format_label
+                     + (memo !== "" ? ", Memo: " + memo : "") + (is_selected ? ", selected" : "")
 
     // The row's top in window coordinates plus the offset the menu keeps below it.
-    function menu_y() {
+    function menu_y(): real {
         return row.mapToItem(null, 0, 0).y + 28
     }
 
-    function open_menu(bottom_reserve) {
-        if (window_alive && snippet)
-            main_window.show_snippet_context_menu(row_index, snippet, menu_y(), bottom_reserve)
+    function open_menu(bottom_reserve: int): void {
+        if (window_alive)
+            main_window.show_snippet_context_menu(row_index, row, menu_y(), bottom_reserve)
     }
 
     MouseArea {
@@ -55,7 +67,7 @@ Rectangle {
             }
         }
         onDoubleClicked: (mouse) => {
-            if (mouse.button === Qt.LeftButton && row.window_alive && row.snippet && row.snippet.has_content)
+            if (mouse.button === Qt.LeftButton && row.window_alive && row.has_content)
                 row.page.raise_copy_snippet_requested(row.snippet_id, true)
         }
         onReleased: (mouse) => {
@@ -83,33 +95,33 @@ Rectangle {
         }
         CellText {
             objectName: "title_cell"
-            text: row.snippet ? row.snippet.title : ""
+            text: row.title
             font.weight: 600
             Layout.preferredWidth: 120
             Layout.maximumWidth: 120
         }
         CellText {
             objectName: "group_cell"
-            text: row.snippet ? row.snippet.group : ""
+            text: row.group
             Layout.preferredWidth: 100
             Layout.maximumWidth: 100
         }
         CellText {
             objectName: "content_cell"
-            text: row.snippet ? row.snippet.content_preview : ""
+            text: row.content_preview
             Layout.fillWidth: true
             Layout.preferredWidth: 0
-            Accessible.name: row.snippet ? row.snippet.content_preview + " · " + row.snippet.updated_raw : ""
+            Accessible.name: row.content_preview + " · " + row.updated_raw
         }
         CellText {
             objectName: "updated_cell"
-            text: row.snippet ? row.snippet.updated_text : ""
+            text: row.updated_text
             font.pixelSize: 12
             color: row.is_selected ? row.text_color
                                    : (row.window_alive ? row.main_window.ui_palette : WindowPalette.fallback).palette_muted_text
             Layout.preferredWidth: 92
             Layout.maximumWidth: 92
-            Accessible.name: row.snippet ? row.snippet.updated_raw : ""
+            Accessible.name: row.updated_raw
         }
         AppButton {
             id: menu_button
@@ -122,7 +134,7 @@ Rectangle {
             Layout.preferredHeight: 20
             Layout.minimumHeight: 20
             Layout.maximumHeight: 20
-            accessible_label: "Open snippet context menu " + (row.snippet ? row.snippet.title : "")
+            accessible_label: "Open snippet context menu " + row.title
             onClicked: row.open_menu(210)
         }
     }

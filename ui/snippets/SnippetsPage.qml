@@ -30,7 +30,7 @@ Rectangle {
     radius: 4
 
     // The key names the list reacts to, or "" for a key the field keeps.
-    function list_key_name(text, control) {
+    function list_key_name(text: string, control: bool): string {
         if (text === "c" && control) return "c"
         if (text === "z" && control) return "z"
         if (text === "\n") return "enter"
@@ -41,7 +41,7 @@ Rectangle {
         return ""
     }
 
-    function search_key_pressed(event) {
+    function search_key_pressed(event: KeyEvent): void {
         event.accepted = false
         if (!window_alive)
             return
@@ -52,7 +52,7 @@ Rectangle {
         event.accepted = main_window.shortcut_key_pressed(name, key.control, key.shift, key.alt) === true
     }
 
-    function start_new_snippet() {
+    function start_new_snippet(): void {
         if (!window_alive)
             return
         page.snippet_editor_id = ""
@@ -230,11 +230,9 @@ Rectangle {
             Accessible.role: Accessible.List
             Accessible.name: "Snippets"
             delegate: SnippetRow {
-                required property var model
                 required property int index
                 page: snippets_page.page
                 main_window: snippets_page.main_window
-                snippet: model
                 row_index: index
                 width: snippet_list.width
             }
@@ -261,7 +259,7 @@ Rectangle {
     // Keys move the selection: keep the selected row in view.
     Connections {
         target: snippets_page.page
-        function onSnippet_selected_indexChanged() {
+        function onSnippet_selected_indexChanged(): void {
             const index = snippets_page.page.snippet_selected_index
             if (index >= 0 && index < snippet_list.count)
                 snippet_list.positionViewAtIndex(index, ListView.Contain)

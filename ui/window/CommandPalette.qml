@@ -26,7 +26,7 @@ ModalFrame {
 
     // Escape closes; Up, Down, Home and End move the selection (and bring it into view); Return runs the
     // selected entry unless it is disabled. Every other key goes on to the field.
-    function handle_key(event) {
+    function handle_key(event: KeyEvent): bool {
         const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
         const decision = KeyLayer.decide(key.text, {
             command_palette_visible: true,
@@ -51,7 +51,7 @@ ModalFrame {
     }
 
     // The scope would hand the focus straight back to the search field, so the field lets go first.
-    function focus_key_scope() {
+    function focus_key_scope(): void {
         search.focus = false
         key_scope.forceActiveFocus()
     }

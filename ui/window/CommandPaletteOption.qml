@@ -9,11 +9,13 @@ AppButton {
     required property MainWindow main_window
     required property CommandPaletteProperties page
     required property int index
+    // The row's record, one role each, as the palette's model gives them; its `enabled` is the button's own
+    // property name, so that one is read through the model object.
+    required property string kind_label
+    required property string description
+    required property string command_id
+    required property string title
     required property var model
-    readonly property string kind_label: model.kind_label
-    readonly property string description: model.description
-    readonly property string command_id: model.command_id
-    readonly property string title: model.title
     readonly property bool selected: index === page.command_palette_selected_index
 
     objectName: "command-palette-option-" + command_id

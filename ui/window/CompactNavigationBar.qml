@@ -37,10 +37,10 @@ Rectangle {
     }
 
     readonly property list<AppButton> entries: [history_entry, home_entry, snippets_entry, theme_entry, settings_entry]
-    function focus_first_entry() {
+    function focus_first_entry(): void {
         history_entry.take_focus()
     }
-    function move_focus(backward) {
+    function move_focus(backward: bool): void {
         let at = 0
         for (let index = 0; index < entries.length; ++index) {
             if (entries[index].focused)

@@ -23,10 +23,10 @@ ModalFrame {
           maximum: close_button.implicitHeight }
     ], panel_height, 18, 10)
 
-    function key_part(saved) { return saved === "" ? "未設定" : saved }
+    function key_part(saved: string): string { return saved === "" ? "未設定" : saved }
 
     // Shared by the close button and Escape; a help opened from the palette hands back to it.
-    function close() {
+    function close(): void {
         main_window.shortcut_help_visible = false
         if (main_window.shortcut_help_from_palette) {
             main_window.shortcut_help_from_palette = false

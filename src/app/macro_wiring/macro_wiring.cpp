@@ -2,6 +2,7 @@
 
 #include "app/macro_settings/macro_list.h"
 #include "common/text_trim.h"
+#include "common/try.h"
 #include "macro/host/ai_text_service.h"
 #include "macro/host/broker_process_service.h"
 #include "macro/host/desktop_macro_ui_service.h"
@@ -128,8 +129,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
                                         std::string_view macro_id, std::string_view, bool advanced_request)
                                         -> std::expected<std::string, MacroErrorCode> {
     // The switch, epoch and definitions as they stand when the step runs, not as they were at start.
-    const auto definitions = held->definitions();
-    if (!definitions) return std::unexpected(definitions.error());
+    const auto definitions = RARARODAR_TRY(held->definitions());
     const LegacyRunLinks links{
         .program = program,
         .host = broker_host,
@@ -138,7 +138,7 @@ std::shared_ptr<MacroWiring> MacroWiring::start(MacroWiringParts parts) {
         .approval_protector = protector,
         .register_advanced_run = [held](const RunCancelFlag& cancel) { return held->register_advanced_run(cancel); },
     };
-    return run_legacy_process_definition(*definitions, macro_id, advanced_request, links);
+    return run_legacy_process_definition(definitions, macro_id, advanced_request, links);
   });
   runtime.set_process_service_factory(broker_process_service_factory(BrokerProcessLinks{
       .program = p.program,

@@ -29,6 +29,7 @@
 #include "app/wiring/resident_wiring.h"
 #include "app/wiring/settings_page_open.h"
 #include "app/macro_editor/macro_message_driver.h"
+#include "common/try.h"
 #include "ui/qt_dialog_translations.h"
 #include "app/startup/startup_sequence.h"
 #include "app/startup/unbound_slots.h"
@@ -96,8 +97,7 @@ int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& 
 [[nodiscard]] std::expected<void, std::string> display_reachable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform != nullptr && *platform != '\0' && std::string_view(platform) != "xcb") return {};
-  auto probed = probe_desktop_display();
-  if (!probed) return std::unexpected(probed.error());
+  RARARODAR_TRY(probe_desktop_display());
   return {};
 }
 

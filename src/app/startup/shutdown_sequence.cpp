@@ -1,5 +1,7 @@
 #include "app/startup/shutdown_sequence.h"
 
+#include "common/try.h"
+
 namespace rararodar {
 
 ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop_failed,
@@ -15,7 +17,7 @@ ShutdownResult run_shutdown(ShutdownParts& parts, LifecycleGate& gate, bool loop
   parts.join_macro_workers();
   parts.restore_window_procedure();
   parts.hide_main_window();
-  if (auto stopped = parts.stop_clipboard_listener(); !stopped) return stopped;
+  RARARODAR_TRY(parts.stop_clipboard_listener());
   const auto resident_window = parts.stop_resident_window();
   if (!resident_window && resident_window.error() == ShutdownError::ResidentWindowFailed) return resident_window;
   const auto endpoint = parts.close_resident_endpoint();

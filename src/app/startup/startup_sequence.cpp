@@ -2,6 +2,7 @@
 
 #include "app/startup/settings_path_rule.h"
 #include "app/startup/shared_settings_values.h"
+#include "common/try.h"
 #include "runtime/ui_thread_dispatch.h"
 
 namespace rararodar {
@@ -34,25 +35,17 @@ std::expected<std::optional<StartedStores>, StartupFailure> run_startup_steps(
   StartedStores stores;
   stores.gate = LifecycleGate::create();
 
-  auto choice = choose_settings_path(arguments, default_settings_path);
-  if (!choice) return std::unexpected(choice.error());
-  auto settings = open_startup_settings(*choice, *default_settings_path);
-  if (!settings) return std::unexpected(settings.error());
-  stores.settings = std::move(*settings);
+  auto choice = RARARODAR_TRY(choose_settings_path(arguments, default_settings_path));
+  stores.settings = RARARODAR_TRY(open_startup_settings(choice, *default_settings_path));
   const auto& view = stores.settings.view;
   stores.data_folder = view.settings_path.parent_path();
 
-  auto cache = open_startup_temp_cache(view.settings, view.settings_path);
-  if (!cache) return std::unexpected(cache.error());
-  stores.temp_cache = std::move(*cache);
+  stores.temp_cache = RARARODAR_TRY(open_startup_temp_cache(view.settings, view.settings_path));
 
-  auto hotkeys = build_startup_hotkey_table(view.settings, view.hotkey_text);
-  if (!hotkeys) return std::unexpected(hotkeys.error());
-  stores.hotkeys = *hotkeys;
+  stores.hotkeys = RARARODAR_TRY(build_startup_hotkey_table(view.settings, view.hotkey_text));
 
-  auto claimed = instance_claim.claim(stores.data_folder / ".resident", "production");
-  if (!claimed) return std::unexpected(claimed.error());
-  if (*claimed == InstanceClaimOutcome::forwarded_to_running_instance) return std::nullopt;
+  auto claimed = RARARODAR_TRY(instance_claim.claim(stores.data_folder / ".resident", "production"));
+  if (claimed == InstanceClaimOutcome::forwarded_to_running_instance) return std::nullopt;
 
   stores.history_limit = history_limit_from_text(view.history_limit_text);
   stores.theme_mode = theme_mode_code(view.theme_mode_text);

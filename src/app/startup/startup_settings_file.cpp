@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/file_descriptor.h"
+#include "common/try.h"
 #include "settings/settings_file.h"
 #include "settings/settings_repair.h"
 #include "settings/settings_update.h"
@@ -183,19 +184,17 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   std::optional<SettingsStore> store;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    auto secured = secure_data_folder(path.parent_path());
-    if (!secured) return std::unexpected(secured.error());
-    if (*secured) result.notices.push_back(std::move(**secured));
+    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path()));
+    if (secured) result.notices.push_back(std::move(*secured));
     auto opened = open_settings_store(path);
     if (opened) {
       store = std::move(*opened);
     } else if (!is_damage(opened.error())) {
       return std::unexpected(settings_failure(path, opened.error()));
     } else {
-      auto repaired = with_defaults(path, repair_damaged_settings);
-      if (!repaired) return std::unexpected(repaired.error());
-      result.notices.push_back(repair_notice(path, *repaired, opened.error()));
-      store = std::move(repaired->store);
+      auto repaired = RARARODAR_TRY(with_defaults(path, repair_damaged_settings));
+      result.notices.push_back(repair_notice(path, repaired, opened.error()));
+      store = std::move(repaired.store);
     }
   } else {
     if (choice.from_switch) {
@@ -205,18 +204,16 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
     if (!is_allowed_settings_path(path, default_path)) {
       return std::unexpected(startup_failure("the settings path is not allowed: " + path.string()));
     }
-    if (auto made = make_data_folder(path.parent_path()); !made) return std::unexpected(made.error());
-    auto secured = secure_data_folder(path.parent_path());
-    if (!secured) return std::unexpected(secured.error());
-    if (*secured) result.notices.push_back(std::move(**secured));
-    auto written = with_defaults(path, write_json_with_backup);
-    if (!written) return std::unexpected(written.error());
-    if (written->repaired || written->source != SettingsFileSource::Defaults) {
+    RARARODAR_TRY(make_data_folder(path.parent_path()));
+    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path()));
+    if (secured) result.notices.push_back(std::move(*secured));
+    auto written = RARARODAR_TRY(with_defaults(path, write_json_with_backup));
+    if (written.repaired || written.source != SettingsFileSource::Defaults) {
       return std::unexpected(startup_failure("a settings file appeared while the first one was written: " +
                                              path.string()));
     }
     result.notices.push_back("first start: created " + path.string());
-    store = std::move(written->store);
+    store = std::move(written.store);
   }
 
   auto view = apply_startup_settings(std::move(*store), path);
@@ -226,10 +223,9 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   }
   // Values the file holds but the program does not accept are damage as well; hotkeys are refused.
   if (!is_damage(view.error())) return std::unexpected(settings_failure(path, view.error()));
-  auto repaired = with_defaults(path, repair_damaged_settings);
-  if (!repaired) return std::unexpected(repaired.error());
-  result.notices.push_back(repair_notice(path, *repaired, view.error()));
-  auto rebuilt = apply_startup_settings(std::move(repaired->store), path);
+  auto repaired = RARARODAR_TRY(with_defaults(path, repair_damaged_settings));
+  result.notices.push_back(repair_notice(path, repaired, view.error()));
+  auto rebuilt = apply_startup_settings(std::move(repaired.store), path);
   if (!rebuilt) return std::unexpected(settings_failure(path, rebuilt.error()));
   result.view = std::move(*rebuilt);
   return result;

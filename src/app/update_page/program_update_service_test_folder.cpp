@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/try.h"
 #include "net/update_address.h"
 #include "platform/installer_launcher.h"
 
@@ -20,7 +21,7 @@ class FolderUpdateFetcher final : public UpdateResourceFetcher {
   std::expected<Bytes, UpdateErrorKind> fetch_update_resource(std::string_view address, const HostAllowList& allow_list,
                                                               uint64_t body_limit,
                                                               const std::atomic<uint8_t>&) override {
-    if (auto permitted = allow_list_permits(allow_list, address); !permitted) return std::unexpected(permitted.error());
+    RARARODAR_TRY(allow_list_permits(allow_list, address));
     const std::string_view name = address.substr(address.rfind('/') + 1);
     std::ifstream file(folder_ / std::string(name), std::ios::binary);
     if (!file) return std::unexpected(UpdateErrorKind::RequestInvalid);

@@ -9,6 +9,7 @@
 #include "app/window/exit_poll.h"
 #include "app/window/window_placement.h"
 #include "common/thread_name.h"
+#include "common/try.h"
 #include "platform/mapped_file_pages.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_host.h"
@@ -113,9 +114,7 @@ std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring
     ResidentCommandSender sender, ResidentCommandReceiver& receiver, ResidentWiringParts parts) {
   std::unique_ptr<ResidentWiring> wiring(new ResidentWiring());
   wiring->generation_ = std::make_shared<HotkeyGeneration>();
-  auto host = ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_);
-  if (!host) return std::unexpected(host.error());
-  wiring->host_ = std::move(*host);
+  wiring->host_ = RARARODAR_TRY(ResidentHost::start(parse_hotkey_config(parts.settings), sender, wiring->generation_));
   wiring->tray_ = std::make_shared<ResidentTray>(sender);
   wiring->window_ = parts.window;
   wiring->facade_ = parts.facade;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "common/try.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "transform/screen_capture_start.h"
 
@@ -42,8 +43,7 @@ std::expected<void, std::string> CaptureRoadScreenCapture::start() {
     generation = begin_screen_capture(**pending, context->clipboard_system->sequence_number(), *launcher_,
                                       context->clock->now_ms());
   }
-  if (!generation) return std::unexpected(generation.error());
-  arm_capture_timeout(context, *generation, window_);
+  arm_capture_timeout(context, RARARODAR_TRY(generation), window_);
   return {};
 }
 

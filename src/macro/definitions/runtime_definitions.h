@@ -58,7 +58,7 @@ using RuntimeDefinitionsLoad = std::expected<std::optional<RuntimeDefinitions>, 
 [[nodiscard]] RuntimeDefinitionsLoad load_runtime_transformations(const std::filesystem::path& data_folder);
 [[nodiscard]] std::expected<RuntimeDefinitions, RuntimeDefinitionsError> load_migrated_runtime_transformations(
     const std::filesystem::path& data_folder);
-RuntimeDefinitionsLoad read_runtime_transformations_file(const std::filesystem::path& path);
+[[nodiscard]] RuntimeDefinitionsLoad read_runtime_transformations_file(const std::filesystem::path& path);
 [[nodiscard]] std::expected<RuntimeTransformationsDocument, RuntimeDefinitionsError> parse_runtime_transformations(
     std::string_view bytes);
 [[nodiscard]] std::expected<RuntimeDefinitions, RuntimeDefinitionsError> build_runtime_definitions(

@@ -125,7 +125,7 @@ TEST(CustomAiEndToEnd, ASavedCommandAsksForConsentFirstAndThenCopiesTheAnswer) {
     ASSERT_NE(target, nullptr) << name;
     // A control of the settings page is scrolled to the top of the page first, as a user would.
     if (QQuickItem* page = main.item("settings_page"); page && page->isAncestorOf(target)) {
-      QMetaObject::invokeMethod(page, "scroll_to", Q_ARG(QVariant, QVariant::fromValue(target)));
+      QMetaObject::invokeMethod(page, "scroll_to", Q_ARG(QQuickItem*, target));
       QCoreApplication::processEvents();
     }
     QTest::mouseClick(&main.window(), Qt::LeftButton, {},

@@ -501,7 +501,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   if (!prepared) return std::unexpected(write_failed(restore_backup(), 2, prepared.error()));
   store.reached(HistoryWriteStep::DocumentPrepared);
   // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
-  // caller before the write goes again, so that only a write in the instant before the rename can be replaced.
+  // caller before the write goes again; one written after this check is found by the exchange below.
   if (file_stamp_at(store.path) != checked_stamp) {
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
   }

@@ -228,11 +228,13 @@ size_t sweep_history_temporary_files(const fs::path& path, const fs::path& ledge
   const std::string journal = name + ".journal";
   const std::string removals = name + ".removed";
   const std::string record = name + ".written";
+  const std::string prepared_backup = backup + ".prepared";
+  const std::string prepared_record = record + ".prepared";
   size_t removed = 0;
   std::error_code error;
   for (fs::directory_iterator entries(path.parent_path(), error), end; !error && entries != end; entries.increment(error)) {
     const std::string file = entries->path().filename().string();
-    if (is_temporary_name_of(file, {name, backup, undo, journal, removals, record}) &&
+    if (is_temporary_name_of(file, {name, backup, undo, journal, removals, record, prepared_backup, prepared_record}) &&
         is_regular_file_entry(entries->path()) &&
         ::unlink(entries->path().c_str()) == 0) {
       ++removed;

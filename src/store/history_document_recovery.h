@@ -57,7 +57,8 @@ std::string describe_history_damage(const HistoryStoreError& error, std::string_
 bool document_left_unplaced(const std::filesystem::path& path, const DocumentFingerprint& fingerprint);
 
 // Removes the temporary files the atomic writer leaves when the process dies mid-write: ".<name>.<GUID>.tmp"
-// for history.json, its .bak, .undo, .journal, .removed and .written, and for the asset ledgers. Returns how many were removed.
+// for history.json, its .bak, .undo, .journal, .removed and .written (and the prepared .bak and .written), and for
+// the asset ledgers. Returns how many were removed.
 size_t sweep_history_temporary_files(const std::filesystem::path& path, const std::filesystem::path& ledger_dir);
 
 }  // namespace rararodar

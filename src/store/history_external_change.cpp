@@ -7,6 +7,7 @@
 #include "store/history_full_store_operations.h"
 #include "store/history_trimming.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -125,21 +126,38 @@ void note_removed_items(HistoryFullStore& store, const std::vector<std::string>&
   }
 }
 
-void note_removed_items(HistoryFullStore& store, const std::vector<HistoryItem>& before,
-                        const std::vector<HistoryItem>& after) {
-  note_removed_items(store, item_ids_of(before), after);
+HistoryRemovalChange removal_change(const RemovedItemIds& removed, const std::vector<std::string>& held,
+                                    const std::vector<HistoryItem>& after) {
+  HistoryRemovalChange change;
+  std::unordered_set<std::string> remaining;
+  remaining.reserve(after.size());
+  for (const auto& item : after) {
+    auto id = lower_id_of(item);
+    if (!id) continue;
+    if (removed.contains(*id)) change.restored.push_back(RemovedItemIds::key_of(*id));
+    remaining.insert(std::move(*id));
+  }
+  for (const auto& id : held) {
+    if (!remaining.contains(id)) change.removed.push_back(RemovedItemIds::key_of(id));
+  }
+  return change;
 }
 
-void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits) {
+HistoryRemovalChange removal_change(const RemovedItemIds& removed, const HistoryItemEdits& edits) {
   std::set<std::string> erased;
   std::set<std::string> inserted;
   for (const auto& change : edits.changes()) {
     auto id = lower_id_of(change.erased != nullptr ? *change.erased : *change.inserted);
     if (id) (change.erased != nullptr ? erased : inserted).insert(std::move(*id));
   }
+  HistoryRemovalChange change;
   for (const auto& id : erased) {
-    if (!inserted.contains(id)) store.removed_ids.add(id);
+    if (!inserted.contains(id)) change.removed.push_back(RemovedItemIds::key_of(id));
   }
+  for (const auto& id : inserted) {
+    if (removed.contains(id)) change.restored.push_back(RemovedItemIds::key_of(id));
+  }
+  return change;
 }
 
 std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
@@ -168,11 +186,16 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   // are added.
   // What another program removed goes from the list written and from the store's items, and is remembered as
   // a removal of the store's own. The timestamps point into the store's items: the copies come first.
-  auto removed_outside = removed_elsewhere(store, file_items);
+  // A document the store wrote itself, written back, was made before the store's later changes: what it lacks
+  // tells nothing.
+  const bool older_copy =
+      file_fingerprint && std::ranges::find(store.written_documents, fingerprint_text(*file_fingerprint)) !=
+                              store.written_documents.end();
+  auto removed_outside = older_copy ? RemovedElsewhere() : removed_elsewhere(store, file_items);
   keep_brought_back(removed_outside, new_items);
   drop_removed_elsewhere(new_items, removed_outside);
   merge_common_rows(store, new_items, file_items);
-  HistoryRowVersions file_rows(file_items);
+  HistoryRowVersions file_rows = store.document_rows.then(file_items);
   std::optional<std::vector<HistoryItem>> held_left;
   if (!removed_outside.empty()) {
     held_left = store.items;

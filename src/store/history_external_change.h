@@ -24,14 +24,18 @@ namespace rararodar {
 [[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
     HistoryFullStore& store, std::vector<HistoryItem> new_items);
 
-// Notes in `removed_ids` the items of `before` that `after` lacks.
-void note_removed_items(HistoryFullStore& store, const std::vector<HistoryItem>& before,
-                        const std::vector<HistoryItem>& after);
-// The same with the Ids of `before` only (item_ids_of), where the items themselves are not kept.
+// Notes in `removed_ids` the Ids of `before_ids` (item_ids_of) that `after` lacks.
 void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,
                         const std::vector<HistoryItem>& after);
+// The lowered Ids of the items.
 std::vector<std::string> item_ids_of(const std::vector<HistoryItem>& items);
-// The same for a change made through `edits`: the items it erased and did not insert again.
-void note_removed_items(HistoryFullStore& store, const HistoryItemEdits& edits);
+
+// What a write of `after` changes in the removals `removed`: the rows of `held` (the Ids of the rows the store
+// held, item_ids_of) it drops, and the removed rows it holds again.
+HistoryRemovalChange removal_change(const RemovedItemIds& removed, const std::vector<std::string>& held,
+                                    const std::vector<HistoryItem>& after);
+// The same for a change made through `edits`: the items it erased and did not insert again, and those it
+// inserted that were removed.
+HistoryRemovalChange removal_change(const RemovedItemIds& removed, const HistoryItemEdits& edits);
 
 }  // namespace rararodar

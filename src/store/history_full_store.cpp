@@ -74,49 +74,77 @@ size_t compact_items_texts(std::vector<HistoryItem>& items, size_t most) {
   return std::move(document->items);
 }
 
-// The safety copy is history.json as it was before the store's last write: what it holds that history.json lacks,
-// that write removed (a delete, a clear, the trimming). Its references are taken at the same time, so that the
-// reconciliation does not read it again.
-void note_removed_by_last_write(HistoryFullStore& store) {
-  if (!store.document) return;
+// The rows of the safety copy, when it is the document `fingerprint` names; none otherwise (missing, cut short,
+// older, another one).
+std::vector<HistoryItem> backup_rows_if(const HistoryFullStore& store, const DocumentFingerprint& fingerprint) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
-  if (!bytes || !*bytes) return;
-  auto document = parse_history_json(**bytes);
-  if (!document || !document->is_array()) return;
-  std::set<std::string> references;
-  collect_image_file_paths(*document, references);
-  store.reference_cache[store.backup_path()] = {fingerprint_text(fingerprint_of(**bytes)), std::move(references), false};
-  std::vector<HistoryItem> backup_items;
-  backup_items.reserve(document->size());
-  for (auto& element : document->get_ref<nlohmann::json::array_t&>()) backup_items.emplace_back(std::move(element));
-  note_removed_items(store, backup_items, store.items);
+  if (!bytes || !*bytes || fingerprint_of(**bytes) != fingerprint) return {};
+  auto backup = read_history_document_lenient(**bytes);
+  if (!backup) return {};
+  return std::move(backup->items);
+}
+
+// Drops the rows history.json.removed names; how many there were.
+size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryItem>& items) {
+  if (removed.size() == 0) return 0;
+  return std::erase_if(items, [&](const HistoryItem& item) { return item.id() && removed.contains(*item.id()); });
 }
 
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
-// was stopped): the store takes up the rows of that write again, from its record and the safety copy, as if it had
-// never stopped, so that its first write takes the file in as a merge while running does. True when it did; a file
-// without a record (none written yet, or damaged) opens as it is.
+// was stopped): the store takes up the rows of that write again, from its record and the safety copy it names, as
+// if it had never stopped, so that its first write takes the file in as a merge while running does. True when it
+// did; a file without a record (none written yet, damaged, from another folder) opens as it is. The rows of the
+// write that neither holds are lacking, and they are not taken as removed.
 [[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
-  if (!record || !store.document || record->document == *store.document) return false;
-  // Still the document that write was to replace, with the new one left beside it: the process died before
-  // putting it in place, and it was not told saved.
-  if (record->replaced == store.document && document_left_unplaced(store.path, record->document)) return false;
-  DocumentFingerprint written = record->document;
-  // The limit of the last change until the settings give theirs: the merge at the start is trimmed to it.
-  if (record->max_items > 0) store.max_items = record->max_items;
-  std::vector<HistoryItem> backup_items;
-  if (auto bytes = read_history_file_limited(store.backup_path(), store.data_folder()); bytes && *bytes) {
-    if (auto backup = read_history_document_lenient(**bytes)) backup_items = std::move(backup->items);
+  if (!record) return false;
+  store.written_documents = std::move(record->written);
+  if (!store.document || record->document == *store.document) {
+    store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
+    return false;
   }
+  DocumentFingerprint written = record->document;
+  auto known = std::move(record->versions);
+  auto backup_items = backup_rows_if(store, record->backup);
   auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
+  drop_named_removals(store.removed_ids, rows.items);
   store.items = std::move(rows.items);
   store.document = std::move(written);
-  store.document_rows = HistoryRowVersions(store.items);
+  store.document_rows = HistoryRowVersions(store.items, std::move(known));
   store.document_written_here = rows.complete;
   // The cached references describe the file's bytes, not the store's.
   store.reference_cache.erase(store.path);
   return true;
+}
+
+// A write's prepared record and safety copy found at opening: the write landed when history.json is its document,
+// and they take their places with its removals kept; else it never did, and they go. Decided here once: either
+// way no prepared file is left to be read again.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> decide_prepared_write(HistoryFullStore& store) {
+  const fs::path record_path = store.prepared_record_path();
+  const fs::path backup_path = store.prepared_backup_path();
+  const fs::path folder = store.data_folder();
+  RARARODAR_TRY(ensure_no_reparse_points(backup_path, folder));
+  auto prepared = RARARODAR_TRY(read_written_record(record_path, folder));
+  if (prepared && store.document && prepared->document == *store.document) {
+    store.removed_ids.apply(prepared->removals);
+    // Kept before the record takes its place: until then the next opening decides the same again.
+    if (store.removed_ids.unsaved()) {
+      RARARODAR_TRY(write_history_removals(store.removals_path(), folder, store.removed_ids));
+    }
+    if (file_entry_exists(backup_path) && ::rename(backup_path.c_str(), store.backup_path().c_str()) != 0) {
+      return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
+    }
+    if (::rename(record_path.c_str(), store.written_record_path().c_str()) != 0) {
+      return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
+    }
+    return sync_folder(folder);
+  }
+  // The record goes first: a prepared safety copy alone tells nothing.
+  const bool record_gone = RARARODAR_TRY(remove_file_if_present(record_path));
+  const bool backup_gone = RARARODAR_TRY(remove_file_if_present(backup_path));
+  if (record_gone || backup_gone) return sync_folder(folder);
+  return {};
 }
 
 // Before the first rewrite drops the items the reader refused, the document as it was is kept aside.
@@ -256,10 +284,11 @@ bool compact_store_texts(HistoryFullStore& store, size_t most) {
   return store.texts_to_compact;
 }
 
-std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path) {
+std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path, uint64_t max_items) {
   if (!path.has_parent_path() || !path.has_filename()) return std::unexpected(HistoryFullStoreError::invalid());
   HistoryFullStore store;
   store.path = fs::absolute(path).lexically_normal();
+  store.max_items = std::max<uint64_t>(max_items, 1);
   const fs::path folder = store.data_folder();
   store.images_dir = folder / "Images";
   store.ledger_dir = folder / "HistoryAssetLedger";
@@ -282,38 +311,44 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(c
     }
   }
 
-  // The removals kept by earlier runs, then what the journal's records removed from history.json's items and the
-  // items the last write and the last delete or clear removed (kept late should the program have ended before):
-  // a copy of history.json written back later must not bring them back.
+  // history.json is the truth, and only history.json.removed takes rows from it: the removals kept by earlier
+  // runs, with those of a write that landed just before the process ended, and those the journal's records made.
   RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
+  RARARODAR_TRY(decide_prepared_write(store));
   const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
+  const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
   for (auto& event : store.events) {
     if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
   }
 
   // The safety copy is written at every change: a link there would refuse each of them.
   RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
-  auto undo_bytes = RARARODAR_TRY(read_history_file_limited(store.undo_path(), folder));
-  if (undo_bytes) {
-    auto undo_items = RARARODAR_TRY(read_lenient_items(store, store.undo_path(), *undo_bytes));
+  auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
+  // A link is refused; an undo copy that is not one (too large, not a file, damaged) is no undo.
+  if (!undo_bytes && (!undo_bytes.error().link.empty() || undo_bytes.error().kind != HistoryFullStoreErrorKind::Invalid)) {
+    return std::unexpected(undo_bytes.error());
+  }
+  std::optional<std::vector<HistoryItem>> undo_items;
+  if (undo_bytes && *undo_bytes) {
+    if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
+  }
+  if (undo_items) {
     if (auto restorable = count_restorable_undo_items(store.items, std::move(undo_items))) {
       store.undo_items = std::move(restorable->first);
       store.undo_count = restorable->second;
-      note_removed_items(store, *store.undo_items, store.items);
     }
   }
-  note_removed_by_last_write(store);
   save_removals(store);
 
   RARARODAR_TRY(prepare_folder(store.images_dir, folder));
   RARARODAR_TRY(prepare_folder(store.ledger_dir, folder));
   // After the link checks: only the store's own folders are swept.
   sweep_history_temporary_files(store.path, store.ledger_dir);
-  if (changed_while_stopped) {
+  if (changed_while_stopped || removed_rows_found) {
     // Taken in now, so that what the history shows from the start is what history.json holds.
     if (auto merged = write_document(store, store.items); !merged) {
       store.notices.push_back(store.path.filename().string() + " was changed while the program was stopped, and " +
@@ -335,29 +370,31 @@ void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& err
 
 namespace {
 
-// How the .bak was replaced, and so how it is put back when the write of history.json fails.
-struct ReplacedBackup {
-  std::optional<SwappedBackup> swapped;             // history.json became the .bak by a link
-  std::optional<std::optional<std::string>> copied;  // the old .bak's bytes (none: there was none) when copied
+// How the write's safety copy was prepared beside the .bak in place (history_written_record.h).
+struct PreparedBackup {
+  bool linked = false;  // history.json itself, by a link, without copying its bytes
 };
 
-// The safety copy holds what history.json holds now (the new bytes when there is no history.json yet). A
-// history.json that the store wrote or read is made the .bak by a link, without copying its bytes; where that
-// is not done, and for a first write, the bytes are copied (history.json's read again, and checked against
-// what the store knows of it).
-[[nodiscard]] std::expected<ReplacedBackup, HistoryFullStoreError> replace_backup(const HistoryFullStore& store,
+// The safety copy of the write, history.json as it is now (the new bytes when there is no history.json yet),
+// prepared as history.json.bak.prepared; the .bak in place is not touched. A history.json that the store wrote or
+// read is linked, without copying its bytes; where that is not done, and for a first write, the bytes are copied
+// (history.json's read again, and checked against what the store knows of it).
+[[nodiscard]] std::expected<PreparedBackup, HistoryFullStoreError> prepare_backup(const HistoryFullStore& store,
                                                                                   const std::string& new_bytes) {
-  const fs::path backup = store.backup_path();
+  const fs::path backup = store.prepared_backup_path();
   const fs::path root = store.data_folder();
+  RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), root));
+  RARARODAR_TRY(ensure_no_reparse_points(backup, root));
   if (store.document) {
-    RARARODAR_TRY(ensure_no_reparse_points(backup, root));
-    if (auto swapped = link_document_as_backup(store.path, backup)) return ReplacedBackup{std::move(*swapped), {}};
+    if (auto swapped = link_document_as_backup(store.path, backup)) {
+      drop_old_backup(*swapped);
+      return PreparedBackup{true};
+    }
   }
-  auto previous = RARARODAR_TRY(read_history_file_limited(backup, root));
   std::optional<std::string> current;
   if (store.document) {
     auto read = RARARODAR_TRY(read_history_file_limited(store.path, root));
-    // Changed since the check: the .bak is not touched, and the write is refused as one met during the write.
+    // Changed since the check: the write is refused as one met during the write.
     if (!read || fingerprint_of(*read) != *store.document) {
       return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, true));
     }
@@ -365,12 +402,44 @@ struct ReplacedBackup {
   }
   const std::string& backup_bytes = current ? *current : new_bytes;
   RARARODAR_TRY(write_store_file(backup, backup_bytes, root));
-  return ReplacedBackup{std::nullopt, std::move(previous)};
+  return PreparedBackup{false};
 }
 
-bool put_backup_back(const ReplacedBackup& replaced, const fs::path& backup, const fs::path& root) {
-  if (replaced.swapped) return put_old_backup_back(*replaced.swapped);
-  return restore_file_bytes(backup, *replaced.copied, root);
+// A write that does not go on leaves the .bak and the record in place as they were: its prepared ones go, the
+// record first. True when they are gone.
+bool drop_prepared_files(const HistoryFullStore& store) {
+  const bool record_gone = remove_file_if_present(store.prepared_record_path()).has_value();
+  const bool backup_gone = remove_file_if_present(store.prepared_backup_path()).has_value();
+  return record_gone && backup_gone;
+}
+
+// The write landed: its safety copy and record take their places, its removals kept between them, so that an
+// opening that still finds the record prepared keeps them too. A step that fails leaves the prepared files for the
+// next write (or opening) to put in place.
+void place_prepared_files(HistoryFullStore& store) {
+  const fs::path root = store.data_folder();
+  bool placed = true;
+  if (file_entry_exists(store.prepared_backup_path())) {
+    placed = ::rename(store.prepared_backup_path().c_str(), store.backup_path().c_str()) == 0;
+  }
+  if (placed && store.removed_ids.unsaved()) {
+    placed = write_history_removals(store.removals_path(), root, store.removed_ids).has_value();
+  }
+  if (placed && file_entry_exists(store.prepared_record_path())) {
+    placed = ::rename(store.prepared_record_path().c_str(), store.written_record_path().c_str()) == 0;
+  }
+  placed = placed && sync_folder(root).has_value();
+  store.prepared_left = !placed;
+}
+
+[[nodiscard]] std::expected<void, HistoryFullStoreError> place_prepared_files_left(HistoryFullStore& store) {
+  if (!store.prepared_left) return {};
+  place_prepared_files(store);
+  if (store.prepared_left) {
+    return std::unexpected(write_failed(true, 0, std::error_code(EIO, std::generic_category()),
+                                        "the record of the last write could not be put in place"));
+  }
+  return {};
 }
 
 // history.json was replaced by the store's writing of items naming `references`: the old one is the .bak.
@@ -392,6 +461,7 @@ void note_document_written(HistoryFullStore& store, std::set<std::string> refere
   store.reference_cache[store.path] = std::move(written);
   store.document = written_fingerprint;
   store.document_written_here = true;
+  note_written_document(store.written_documents, written_fingerprint);
 }
 
 // A file replaced by an exchange is the one last checked when it is the same file with the same bytes: the
@@ -426,50 +496,40 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   return std::unexpected(HistoryFullStoreError::of(HistoryFullStoreErrorKind::ConflictDuringWrite));
 }
 
-// The record of the write about to be put in place (history_written_record.h), written before it; gives the record
-// it replaced, to be put back should the write not go on.
-[[nodiscard]] std::expected<std::optional<std::string>, HistoryFullStoreError> record_write(const HistoryFullStore& store,
-                                                                                           const std::string& record) {
-  const fs::path path = store.written_record_path();
-  const fs::path root = store.data_folder();
-  auto previous = read_history_file_limited(path, root);
-  // One that cannot be read is no record of this store's: nothing to put back. A link is refused.
-  if (!previous && !previous.error().link.empty()) return std::unexpected(previous.error());
-  RARARODAR_TRY(write_store_file(path, record, root));
-  return previous.value_or(std::nullopt);
-}
-
-// The record of the write, then the document in place; should either fail, the record and the .bak
-// (`restore_backup`) are put back.
+// The record of the write prepared, then the document in place; should either fail, the prepared files go
+// (`drop_prepared`).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> put_recorded_document_in_place(
     const HistoryFullStore& store, PreparedFile& file, const std::string& record,
-    const std::optional<FileStamp>& checked_stamp, const std::function<bool()>& restore_backup) {
-  auto recorded = record_write(store, record);
-  if (!recorded) {
+    const std::optional<FileStamp>& checked_stamp, const std::function<bool()>& drop_prepared) {
+  if (auto recorded = write_store_file(store.prepared_record_path(), record, store.data_folder()); !recorded) {
     auto error = recorded.error();
-    error.backup_restored = restore_backup();
+    error.backup_restored = drop_prepared();
     return std::unexpected(std::move(error));
   }
   if (auto placed = put_document_in_place(store, file, checked_stamp); !placed) {
-    const bool record_back = restore_file_bytes(store.written_record_path(), *recorded, store.data_folder());
-    const bool backup_back = restore_backup();
+    const bool dropped = drop_prepared();
     if (placed.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite) {
-      return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, record_back && backup_back));
+      return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, dropped));
     }
-    return std::unexpected(write_failed(record_back && backup_back, 2, placed.error()));
+    return std::unexpected(write_failed(dropped, 2, placed.error()));
   }
   return {};
 }
 
-// The steps after the check of history.json: `new_items` written through the safety copy, and on success
-// the new document recorded (the items themselves are left to the caller).
+// The steps after the check of history.json: `new_items` written with their safety copy and record prepared
+// beside the ones in place, history.json exchanged for them (the one commit point), and on success the new
+// document and `removals` kept (the items themselves are left to the caller).
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_settled_items(
-    HistoryFullStore& store, const std::vector<HistoryItem>& new_items) {
+    HistoryFullStore& store, const std::vector<HistoryItem>& new_items, const HistoryRemovalChange& removals) {
   RARARODAR_TRY(keep_rejected_items(store));
+  RARARODAR_TRY(place_prepared_files_left(store));
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
-  nlohmann::json record_rows = written_record_rows(new_items, store.document, store.document_rows, store.max_items);
+  HistoryRowVersions rows = store.document_rows.then(new_items);
+  // Without a history.json the safety copy is the new document itself.
+  nlohmann::json record_rows = written_record_rows(new_items, store.document ? store.document_rows : rows, rows,
+                                                   removals, store.written_documents);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -478,38 +538,40 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
     return *hashed;
   };
 
-  const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto replaced = RARARODAR_TRY(replace_backup(store, bytes));
+  auto backup = RARARODAR_TRY(prepare_backup(store, bytes));
   store.reached(HistoryWriteStep::BackupWritten);
 
-  auto restore_backup = [&] { return put_backup_back(replaced, backup, root); };
-  if (!replaced.swapped) {
+  auto drop_prepared = [&] { return drop_prepared_files(store); };
+  const DocumentFingerprint backup_fingerprint = store.document ? *store.document : new_fingerprint();
+  if (!backup.linked) {
     // These exact bytes were accepted before (read at opening or checked when written), so equal bytes
     // also pass the lenient reader.
-    auto read_back = history_file_holds(backup, store.document ? *store.document : new_fingerprint(), root);
+    auto read_back = history_file_holds(store.prepared_backup_path(), backup_fingerprint, root);
     if (!read_back || !*read_back) {
-      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, drop_prepared(), 0));
     }
   }
   // Taken before the check: a write after it, even one of the same bytes, shows in the stamp.
   const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
-  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+  if (!current) return std::unexpected(write_failed(drop_prepared(), 1, current.error()));
+  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, drop_prepared()));
   auto prepared = prepare_file_atomically(store.path, bytes, root);
-  if (!prepared) return std::unexpected(write_failed(restore_backup(), 2, prepared.error()));
+  if (!prepared) return std::unexpected(write_failed(drop_prepared(), 2, prepared.error()));
   store.reached(HistoryWriteStep::DocumentPrepared);
   // Writing and flushing the new bytes takes a while: a file another program wrote meanwhile is taken in by the
   // caller before the write goes again; one written after this check is found by the exchange below.
   if (file_stamp_at(store.path) != checked_stamp) {
-    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
+    return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, drop_prepared()));
   }
   RARARODAR_TRY(put_recorded_document_in_place(
-      store, *prepared, written_record_bytes(new_fingerprint(), std::move(record_rows)), checked_stamp, restore_backup));
-  if (replaced.swapped) drop_old_backup(*replaced.swapped);
+      store, *prepared, written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows)),
+      checked_stamp, drop_prepared));
+  store.removed_ids.apply(removals);
+  place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
-  note_document_written(store, image_references_of(new_items), new_fingerprint(), HistoryRowVersions(new_items));
+  note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -522,13 +584,15 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   return !written && written.error().kind == HistoryFullStoreErrorKind::ConflictDuringWrite;
 }
 
-[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
-                                                                             std::vector<HistoryItem> items) {
+// `held` are the Ids of the rows the store held before the change (item_ids_of): only those of them the write
+// drops are its removals, never rows that first came in a file another program wrote.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_held_document(HistoryFullStore& store,
+                                                                             std::vector<HistoryItem> items,
+                                                                             const std::vector<std::string>& held) {
   for (int attempt = 1;; ++attempt) {
     auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
-    auto written = write_settled_items(store, settled);
+    auto written = write_settled_items(store, settled, removal_change(store.removed_ids, held, settled));
     if (written) {
-      note_removed_items(store, store.items, settled);
       store.items = std::move(settled);
       store.texts_to_compact = true;
       return {};
@@ -539,19 +603,25 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   }
 }
 
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
+                                                                             std::vector<HistoryItem> items) {
+  const auto held = item_ids_of(store.items);
+  return write_held_document(store, std::move(items), held);
+}
+
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store,
                                                                                  HistoryItemEdits& edits) {
   auto unchanged = check_unchanged(store);
   if (unchanged || unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) {
     // A journal that cannot take the change is ended by the rewrite below.
     if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
-      note_removed_items(store, edits);
+      store.removed_ids.apply(removal_change(store.removed_ids, edits));
       edits.keep();
       return {};
     }
-    auto written = unchanged ? write_settled_items(store, store.items) : unchanged;
+    auto written = unchanged ? write_settled_items(store, store.items, removal_change(store.removed_ids, edits))
+                             : unchanged;
     if (written) {
-      note_removed_items(store, edits);
       edits.keep();
       return written;
     }
@@ -570,6 +640,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
                                                                                std::vector<HistoryItem> items,
                                                                                std::vector<HistoryItem> undo_items,
                                                                                uint64_t undo_count) {
+  const auto held = item_ids_of(store.items);
   auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
   std::vector<HistoryItem> new_items = std::move(settled);
   const fs::path undo = store.undo_path();
@@ -577,7 +648,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   auto previous = RARARODAR_TRY(read_history_file_limited(undo, root));
   auto undo_bytes = RARARODAR_TRY(serialize_checked(undo_items));
   RARARODAR_TRY(write_store_file(undo, undo_bytes, root));
-  if (auto written = write_document_once(store, std::move(new_items)); !written) {
+  if (auto written = write_held_document(store, std::move(new_items), held); !written) {
     restore_file_bytes(undo, previous, root);
     return written;
   }
@@ -596,24 +667,24 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     return std::unexpected(HistoryFullStoreError::conflict());
   }
   const size_t records_end = store.journal->bytes;
+  RARARODAR_TRY(place_prepared_files_left(store));
   RARARODAR_TRY(mark_journal_rewrite(store, rewrite.written, rewrite.journal.records));
-  const fs::path backup = store.backup_path();
   const fs::path root = store.data_folder();
-  auto replaced = RARARODAR_TRY(replace_backup(store, std::string()));
+  auto backup = RARARODAR_TRY(prepare_backup(store, std::string()));
   store.reached(HistoryWriteStep::BackupWritten);
-  auto restore_backup = [&] { return put_backup_back(replaced, backup, root); };
-  if (!replaced.swapped) {
-    auto read_back = history_file_holds(backup, *store.document, root);
+  auto drop_prepared = [&] { return drop_prepared_files(store); };
+  if (!backup.linked) {
+    auto read_back = history_file_holds(store.prepared_backup_path(), *store.document, root);
     if (!read_back || !*read_back) {
-      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, restore_backup(), 0));
+      return std::unexpected(restored(HistoryFullStoreErrorKind::WriteFailed, drop_prepared(), 0));
     }
   }
   const std::optional<FileStamp> checked_stamp = file_stamp_at(store.path);
   auto current = history_file_holds(store.path, store.document, root);
-  if (!current) return std::unexpected(write_failed(restore_backup(), 1, current.error()));
-  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, restore_backup()));
-  RARARODAR_TRY(put_recorded_document_in_place(store, *rewrite.file, rewrite.record, checked_stamp, restore_backup));
-  if (replaced.swapped) drop_old_backup(*replaced.swapped);
+  if (!current) return std::unexpected(write_failed(drop_prepared(), 1, current.error()));
+  if (!*current) return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, drop_prepared()));
+  RARARODAR_TRY(put_recorded_document_in_place(store, *rewrite.file, rewrite.record, checked_stamp, drop_prepared));
+  place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));
   rebase_history_journal(store, rewrite.journal, records_end);
@@ -648,7 +719,7 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .journal = *store.journal,
                                 .expected_bytes = known_document_bytes(store) + (1 << 20),
                                 .replaced_rows = store.document_rows,
-                                .max_items = store.max_items};
+                                .written_documents = store.written_documents};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -676,13 +747,13 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto bytes = RARARODAR_TRY(serialize_checked(rewrite.items, rewrite.expected_bytes));
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
-    rewrite.rows = HistoryRowVersions(rewrite.items);
+    rewrite.rows = rewrite.replaced_rows.then(rewrite.items);
     nlohmann::json record_rows =
-        written_record_rows(rewrite.items, rewrite.from, rewrite.replaced_rows, rewrite.max_items);
+        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();
-    rewrite.record = written_record_bytes(rewrite.written, std::move(record_rows));
+    rewrite.record = written_record_bytes(rewrite.data_folder, rewrite.written, rewrite.from, std::move(record_rows));
     if (prepared) {
       rewrite.file.emplace(std::move(*prepared));
     } else {

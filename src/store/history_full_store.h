@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -132,6 +133,12 @@ struct HistoryFullStore {
   size_t journal_from_bytes = kHistoryJournalFromBytes;
   // The MaxHistoryItems setting: the list written after taking in a changed history.json is trimmed to it.
   uint64_t max_items = kHistoryMaxItems;
+  // The fingerprint texts of the latest documents the store wrote, oldest first: history.json found to be one of
+  // them is an older copy written back, which tells nothing of removals made elsewhere.
+  std::deque<std::string> written_documents;
+  // The prepared record and safety copy of a write that landed could not take their places: the next write
+  // puts them there first, and is refused while that fails, so that it never drops them.
+  bool prepared_left = false;
   // What the store removed, kept in removals_path() after each write, so that a changed history.json taken in
   // does not bring it back, also after a restart.
   RemovedItemIds removed_ids;
@@ -146,12 +153,17 @@ struct HistoryFullStore {
   std::filesystem::path journal_path() const { return path.string() + ".journal"; }
   std::filesystem::path removals_path() const { return path.string() + ".removed"; }
   std::filesystem::path written_record_path() const { return path.string() + ".written"; }
+  std::filesystem::path prepared_record_path() const { return path.string() + ".written.prepared"; }
+  std::filesystem::path prepared_backup_path() const { return path.string() + ".bak.prepared"; }
   void reached(HistoryWriteStep step) const {
     if (step_observer) step_observer(step);
   }
 };
 
-[[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const std::filesystem::path& path);
+// `max_items` is the MaxHistoryItems setting: a history.json changed while the program was stopped is taken in
+// within it.
+[[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
+    const std::filesystem::path& path, uint64_t max_items = kHistoryMaxItems);
 
 // Compacts the long texts of at most `most` more items (the items, then the undo items); false once none is left.
 // Opening leaves them as read, so that the history is there at once; the shared history compacts them in parts.
@@ -190,7 +202,7 @@ struct HistoryJournalRewrite {
   std::set<std::string> references;
   HistoryRowVersions rows;
   HistoryRowVersions replaced_rows;  // of `from`
-  uint64_t max_items = 0;            // the store's item limit when the items were taken
+  std::deque<std::string> written_documents;  // the store's when the items were taken
   std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }

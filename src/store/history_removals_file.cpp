@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,24 +13,12 @@ namespace rararodar {
 
 namespace {
 
-constexpr size_t kKeyDigits = 16;
 // Ten thousand keys take about 190 KB; anything much larger was not written here.
 constexpr size_t kRemovalsFileMaxBytes = size_t{1} << 20;
 
 std::optional<uint64_t> key_from_text(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
-  const auto& text = value.get_ref<const std::string&>();
-  if (text.size() != kKeyDigits) return std::nullopt;
-  uint64_t key = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), key, 16);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return key;
-}
-
-std::string key_text(uint64_t key) {
-  char text[kKeyDigits + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(key));
-  return text;
+  return key_from_hex(value.get_ref<const std::string&>());
 }
 
 }  // namespace
@@ -67,11 +53,11 @@ std::expected<void, HistoryFullStoreError> write_history_removals(const std::fil
                                                                  const std::filesystem::path& data_folder,
                                                                  RemovedItemIds& ids) {
   std::string bytes = "[";
-  bytes.reserve(ids.size() * (kKeyDigits + 4) + 2);
+  bytes.reserve(ids.size() * 20 + 2);
   for (uint64_t key : ids.keys()) {
     if (bytes.size() > 1) bytes += ",\n";
     bytes += '"';
-    bytes += key_text(key);
+    bytes += key_hex(key);
     bytes += '"';
   }
   bytes += ']';

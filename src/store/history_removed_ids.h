@@ -8,10 +8,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace rararodar {
+
+// A 64-bit key as the side files keep it: 16 hexadecimal digits (written lower-case); none for any
+// other text.
+std::string key_hex(uint64_t key);
+std::optional<uint64_t> key_from_hex(std::string_view text);
+
+// What one write changes in the removals, as keys (RemovedItemIds::key_of): the rows it removed, and the removed
+// rows it puts back (an undo).
+struct HistoryRemovalChange {
+  std::vector<uint64_t> removed;
+  std::vector<uint64_t> restored;
+  bool empty() const { return removed.empty() && restored.empty(); }
+};
 
 class RemovedItemIds {
  public:
@@ -26,6 +42,10 @@ class RemovedItemIds {
   // The kept form of an Id: a digest of its lower-cased text, the same in every run.
   static uint64_t key_of(std::string_view id);
   void add_key(uint64_t key);
+  // A removed row put back: it is no longer one.
+  void erase_key(uint64_t key);
+  void apply(const HistoryRemovalChange& change);
+  bool contains_key(uint64_t key) const { return keys_.contains(key); }
   // Oldest first.
   const std::deque<uint64_t>& keys() const { return order_; }
 

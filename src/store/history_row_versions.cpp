@@ -10,6 +10,8 @@ namespace rararodar {
 
 namespace {
 
+// The standard library's string hash is fixed for a build, so the digests kept beside history.json read the
+// same in the next run. A build with another one takes every kept version as an edit made elsewhere.
 uint64_t digest_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // Absent or not a boolean, false, true.
@@ -18,25 +20,62 @@ uint8_t pin_of(const HistoryItem& item) {
   return item.is_pinned() ? 2 : 1;
 }
 
+uint64_t mixed(uint64_t digest, uint64_t value) {
+  digest ^= value + 0x9e3779b97f4a7c15ULL + (digest << 6) + (digest >> 2);
+  return digest * 0x100000001b3ULL;
+}
+
 }  // namespace
 
 HistoryRowVersions::Row HistoryRowVersions::row_of(const HistoryItem& item) {
   // Ids are compared ignoring ASCII case, as the documents compare them.
-  return Row{digest_of(ascii_lowercase(item.id().value_or(std::string_view()))),
-             digest_of(item.timestamp().value_or(std::string_view())), item.content_digest(), pin_of(item)};
+  return Row{id_key(item.id().value_or(std::string_view())), digest_of(item.timestamp().value_or(std::string_view())), item.content_digest(),
+             pin_of(item)};
 }
 
-HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items) {
+uint64_t HistoryRowVersions::id_key(std::string_view id) { return digest_of(ascii_lowercase(id)); }
+
+uint64_t HistoryRowVersions::version_key(const Row& row) {
+  return mixed(mixed(mixed(mixed(0, row.id), row.timestamp), row.content), row.pin);
+}
+
+HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items) : HistoryRowVersions(items, {}) {}
+
+HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items, KnownVersions known)
+    : known_(std::move(known)) {
   rows_.reserve(items.size());
   for (const auto& item : items) {
-    if (item.id()) rows_.push_back(row_of(item));
+    if (!item.id()) continue;
+    const Row row = row_of(item);
+    rows_.push_back(row);
+    auto& versions = known_[row.id];
+    const uint64_t key = version_key(row);
+    if (std::ranges::find(versions, key) == versions.end()) versions.push_back(key);
+    if (versions.size() > kKeptVersions) versions.erase(versions.begin(), versions.end() - kKeptVersions);
   }
   std::ranges::sort(rows_, {}, &Row::id);
+}
+
+HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items) const {
+  KnownVersions known;
+  known.reserve(items.size());
+  for (const auto& item : items) {
+    if (!item.id()) continue;
+    auto earlier = known_.find(id_key(*item.id()));
+    if (earlier != known_.end()) known.emplace(earlier->first, earlier->second);
+  }
+  return HistoryRowVersions(items, std::move(known));
 }
 
 const HistoryRowVersions::Row* HistoryRowVersions::find(uint64_t id) const {
   auto found = std::ranges::lower_bound(rows_, id, {}, &Row::id);
   return found != rows_.end() && found->id == id ? &*found : nullptr;
+}
+
+const std::vector<uint64_t>& HistoryRowVersions::versions_of(uint64_t id) const {
+  static const std::vector<uint64_t> none;
+  auto found = known_.find(id);
+  return found == known_.end() ? none : found->second;
 }
 
 bool HistoryRowVersions::holds(const HistoryItem& item) const {
@@ -46,7 +85,14 @@ bool HistoryRowVersions::holds(const HistoryItem& item) const {
   return held != nullptr && held->timestamp == row.timestamp && held->content == row.content && held->pin == row.pin;
 }
 
+bool HistoryRowVersions::knows(const HistoryItem& item) const {
+  if (!item.id()) return false;
+  const Row row = row_of(item);
+  return std::ranges::find(versions_of(row.id), version_key(row)) != versions_of(row.id).end();
+}
+
 HistoryItem HistoryRowVersions::merged_row(const HistoryItem& ours, const HistoryItem& theirs) const {
+  if (knows(theirs)) return ours;
   const Row own = row_of(ours);
   const Row* read = find(own.id);
   HistoryItem merged = theirs;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kRecordVersion = 1;
+constexpr int64_t kRecordVersion = 2;
 
 std::optional<DocumentFingerprint> fingerprint_from(const nlohmann::json& value) {
   if (!value.is_object()) return std::nullopt;
@@ -41,68 +41,145 @@ nlohmann::json fingerprint_json(const DocumentFingerprint& fingerprint) {
   return {{"Pieces", std::move(pieces)}, {"Size", fingerprint.size}};
 }
 
+nlohmann::json keys_json(const std::vector<uint64_t>& keys) {
+  nlohmann::json list = nlohmann::json::array();
+  for (uint64_t key : keys) list.push_back(key_hex(key));
+  return list;
+}
+
+std::optional<std::vector<uint64_t>> keys_from(const nlohmann::json& value) {
+  if (!value.is_array()) return std::nullopt;
+  std::vector<uint64_t> keys;
+  keys.reserve(value.size());
+  for (const auto& element : value) {
+    if (!element.is_string()) return std::nullopt;
+    auto key = key_from_hex(element.get_ref<const std::string&>());
+    if (!key) return std::nullopt;
+    keys.push_back(*key);
+  }
+  return keys;
+}
+
+const nlohmann::json* member(const nlohmann::json& object, const char* name) {
+  auto found = object.find(name);
+  return found == object.end() ? nullptr : &*found;
+}
+
 }  // namespace
 
-nlohmann::json written_record_rows(const std::vector<HistoryItem>& items,
-                                   const std::optional<DocumentFingerprint>& replaced,
-                                   const HistoryRowVersions& replaced_rows, uint64_t max_items) {
+nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
+                                   const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
+                                   const std::deque<std::string>& written) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
+  nlohmann::json known = nlohmann::json::array();
   for (const auto& item : items) {
     if (!item.id()) continue;
     ids.push_back(std::string(*item.id()));
-    if (!replaced_rows.holds(item)) rows.push_back(item.written());
+    known.push_back(keys_json(versions.versions_of(HistoryRowVersions::id_key(*item.id()))));
+    if (!backup_rows.holds(item)) rows.push_back(item.written());
   }
   return {{"Ids", std::move(ids)},
-          {"MaxItems", max_items},
-          {"Replaced", replaced ? fingerprint_json(*replaced) : nlohmann::json()},
-          {"Rows", std::move(rows)}};
+          {"Removed", keys_json(removals.removed)},
+          {"Restored", keys_json(removals.restored)},
+          {"Rows", std::move(rows)},
+          {"Versions", std::move(known)},
+          {"Written", nlohmann::json(written)}};
 }
 
-std::string written_record_bytes(const DocumentFingerprint& document, nlohmann::json rows) {
+void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint) {
+  std::string text = fingerprint_text(fingerprint);
+  std::erase(written, text);
+  written.push_back(std::move(text));
+  while (written.size() > kWrittenDocumentsKept) written.pop_front();
+}
+
+std::string written_record_bytes(const fs::path& folder, const DocumentFingerprint& document,
+                                 const DocumentFingerprint& backup, nlohmann::json rows) {
+  rows["Backup"] = fingerprint_json(backup);
   rows["Document"] = fingerprint_json(document);
+  std::deque<std::string> written;
+  if (auto found = rows.find("Written"); found != rows.end() && found->is_array()) {
+    for (const auto& text : *found) {
+      if (text.is_string()) written.push_back(text.get<std::string>());
+    }
+  }
+  note_written_document(written, document);
+  rows["Written"] = nlohmann::json(written);
+  rows["Folder"] = folder.string();
   rows["HistoryWritten"] = kRecordVersion;
   return write_json_compact(rows);
+}
+
+std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes) {
+  auto value = read_json(bytes, JsonReadOptions{.max_bytes = bytes.size()});
+  if (!value || !value->is_object()) return std::nullopt;
+  const auto* version = member(*value, "HistoryWritten");
+  if (version == nullptr || !version->is_number_integer() || version->get<int64_t>() != kRecordVersion) {
+    return std::nullopt;
+  }
+  const auto* folder = member(*value, "Folder");
+  const auto* document = member(*value, "Document");
+  const auto* backup = member(*value, "Backup");
+  const auto* ids = member(*value, "Ids");
+  const auto* rows = member(*value, "Rows");
+  const auto* versions = member(*value, "Versions");
+  const auto* removed = member(*value, "Removed");
+  const auto* restored = member(*value, "Restored");
+  const auto* written = member(*value, "Written");
+  for (const auto* field : {folder, document, backup, ids, rows, versions, removed, restored, written}) {
+    if (field == nullptr) return std::nullopt;
+  }
+  if (!folder->is_string() || !ids->is_array() || !rows->is_array() || !versions->is_array() ||
+      versions->size() != ids->size() || !written->is_array() || written->size() > kWrittenDocumentsKept) {
+    return std::nullopt;
+  }
+  auto document_fingerprint = fingerprint_from(*document);
+  auto backup_fingerprint = fingerprint_from(*backup);
+  auto removed_keys = keys_from(*removed);
+  auto restored_keys = keys_from(*restored);
+  if (!document_fingerprint || !backup_fingerprint || !removed_keys || !restored_keys) return std::nullopt;
+  HistoryWrittenRecord record{fs::path(folder->get<std::string>()),
+                              std::move(*document_fingerprint),
+                              std::move(*backup_fingerprint),
+                              {},
+                              {},
+                              {},
+                              {std::move(*removed_keys), std::move(*restored_keys)},
+                              {}};
+  for (const auto& text : *written) {
+    if (!text.is_string()) return std::nullopt;
+    record.written.push_back(text.get<std::string>());
+  }
+  record.ids.reserve(ids->size());
+  for (size_t index = 0; index < ids->size(); ++index) {
+    const auto& id = (*ids)[index];
+    auto keys = keys_from((*versions)[index]);
+    if (!id.is_string() || !keys) return std::nullopt;
+    record.ids.push_back(id.get<std::string>());
+    if (!keys->empty()) record.versions[HistoryRowVersions::id_key(record.ids.back())] = std::move(*keys);
+  }
+  std::vector<HistoryItem> items;
+  items.reserve(rows->size());
+  for (auto& row : value->find("Rows")->get_ref<nlohmann::json::array_t&>()) items.emplace_back(std::move(row));
+  if (!check_history_items_strict(items)) return std::nullopt;
+  record.rows = std::move(items);
+  return record;
 }
 
 std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(const fs::path& path,
                                                                                              const fs::path& data_folder) {
   RARARODAR_TRY(ensure_no_reparse_points(path, data_folder));
   if (!file_entry_exists(path)) return std::nullopt;
-  // The rows the safety copy lacks are at most a document's worth.
-  auto bytes = read_file_limited(path, kHistoryDocumentMaxBytes);
+  // The rows the safety copy lacks are at most a document's worth, and the Ids and versions far less.
+  auto bytes = read_file_limited(path, kHistoryDocumentMaxBytes + (size_t{8} << 20));
   if (!bytes) {
     // Too large or not a file: not this store's writing.
     if (bytes.error().kind == HistoryFullStoreErrorKind::Invalid && bytes.error().link.empty()) return std::nullopt;
     return std::unexpected(bytes.error());
   }
-  auto value = read_json(*bytes, JsonReadOptions{.max_bytes = bytes->size()});
-  if (!value || !value->is_object() || value->value("HistoryWritten", int64_t{0}) != kRecordVersion) {
-    return std::nullopt;
-  }
-  auto document = fingerprint_from(value->value("Document", nlohmann::json()));
-  auto ids = value->find("Ids");
-  auto rows = value->find("Rows");
-  auto max_items = value->find("MaxItems");
-  if (!document || ids == value->end() || !ids->is_array() || rows == value->end() || !rows->is_array() ||
-      max_items == value->end() || !max_items->is_number_unsigned()) {
-    return std::nullopt;
-  }
-  HistoryWrittenRecord record{std::move(*document), {}, {}, max_items->get<uint64_t>(), std::nullopt};
-  if (const auto replaced = value->value("Replaced", nlohmann::json()); !replaced.is_null()) {
-    record.replaced = fingerprint_from(replaced);
-    if (!record.replaced) return std::nullopt;
-  }
-  record.ids.reserve(ids->size());
-  for (const auto& id : *ids) {
-    if (!id.is_string()) return std::nullopt;
-    record.ids.push_back(id.get<std::string>());
-  }
-  std::vector<HistoryItem> items;
-  items.reserve(rows->size());
-  for (auto& row : rows->get_ref<nlohmann::json::array_t&>()) items.emplace_back(std::move(row));
-  if (!check_history_items_strict(items)) return std::nullopt;
-  record.rows = std::move(items);
+  auto record = parse_written_record(*bytes);
+  if (!record || record->folder != data_folder) return std::nullopt;
   return record;
 }
 

@@ -2,54 +2,87 @@
 
 // What the store last wrote as history.json, kept beside it ("history.json.written"), so that a start that finds
 // history.json other than that (an older copy put back by a restore or a sync tool while the program was stopped)
-// takes it in as a merge while running does: nothing the store removed comes back, and no row it saved since is
-// lost. It holds the write's fingerprint, the Ids of its rows in order, and only those rows that the safety copy
-// (.bak, the document that write replaced) lacks or holds otherwise, the others being the safety copy's; the item
-// limit the write kept to, which the merge at the start keeps to as well; and the fingerprint of the document it
-// replaced. It is written before the document is put in place: a history.json that is still the replaced one
-// tells a write that never landed (the process died), not a change made elsewhere.
+// takes it in as a merge while running does: no row the store saved since is lost, and an older copy's rows give
+// way to the store's later pins and times. history.json stays the truth: the record only adds rows to it, and
+// only history.json.removed takes rows away.
 //
-// {"Document": <fingerprint>, "HistoryWritten": 1, "Ids": [<Id>...], "MaxItems": n, "Replaced": <fingerprint> or
-//  null, "Rows": [<item>...]}, a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}
+// It holds the data folder it was written in (a record from another folder is none), the fingerprint of the
+// write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
+// Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
+// versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
+// documents it wrote, this one last (a history.json that is one of them is an older copy). A safety copy other than the one named
+// gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
+//
+// A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
+// "history.json.bak.prepared") beside the ones in place, which stay whole until history.json is exchanged for the
+// new document: that exchange is the write's one commit point. The prepared record also holds the removals the
+// write makes, which reach history.json.removed after the exchange. An opening that finds a prepared record
+// decides once whether its write landed (history.json is its document: the prepared files take their places and
+// its removals are kept) or not (they are deleted), so that a write that never landed is never taken later for
+// one that did.
+//
+// {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "HistoryWritten": 2, "Ids": [<Id>...],
+//  "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...], "Versions": [[<key>...] for each Id],
+//  "Written": [<fingerprint text>...]},
+// a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
 
 #include "store/history_files.h"
 #include "store/history_full_store_error.h"
 #include "store/history_item.h"
+#include "store/history_removed_ids.h"
 #include "store/history_row_versions.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rararodar {
 
 struct HistoryWrittenRecord {
+  std::filesystem::path folder;
   DocumentFingerprint document;
+  DocumentFingerprint backup;
   std::vector<std::string> ids;
   std::vector<HistoryItem> rows;
-  uint64_t max_items = 0;
-  std::optional<DocumentFingerprint> replaced;
+  HistoryRowVersions::KnownVersions versions;
+  HistoryRemovalChange removals;
+  std::deque<std::string> written;
 };
 
-// The Ids and rows of the record of `items` written within `max_items` over `replaced`, the document whose rows
-// `replaced_rows` describes; and the record's bytes once the fingerprint of the written document is known.
-nlohmann::json written_record_rows(const std::vector<HistoryItem>& items,
-                                   const std::optional<DocumentFingerprint>& replaced,
-                                   const HistoryRowVersions& replaced_rows, uint64_t max_items);
-std::string written_record_bytes(const DocumentFingerprint& document, nlohmann::json rows);
+// How many of the latest documents written the record names.
+inline constexpr size_t kWrittenDocumentsKept = 64;
 
-// None when there is no record or it is not one (damaged, cut short): the history opens as it is, and the next
-// write replaces the record. A link, or a failed read, is an error.
+// The part of the record of `items` that does not need the written document's fingerprint: the Ids, the rows
+// that `backup_rows` (the rows of the safety copy the write leaves) lacks or holds otherwise, the versions
+// `versions` knows of each row, the write's removals, and the documents written before (`written`).
+nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
+                                   const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
+                                   const std::deque<std::string>& written);
+// `written` with the document of `fingerprint` as the latest, within kWrittenDocumentsKept.
+void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint);
+// The record's bytes once the written document's and the safety copy's fingerprints are known.
+std::string written_record_bytes(const std::filesystem::path& folder, const DocumentFingerprint& document,
+                                 const DocumentFingerprint& backup, nlohmann::json rows);
+
+// The record in `bytes`; none when they are not one (damaged, cut short, of any other shape or type). Never
+// throws.
+std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes);
+
+// None when there is no record, it is not one, or it was written in another data folder than `data_folder`: the
+// history opens as it is, and the next write replaces the record. A link, or a failed read, is an error.
 [[nodiscard]] std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(
     const std::filesystem::path& path, const std::filesystem::path& data_folder);
 
-// The rows of the write the record tells, in their order: its own, the others taken from `backup_items` by Id. A
-// row in neither (the safety copy was replaced as well) is left out, and the rows are then not `complete`.
+// The rows of the write the record tells, in their order: its own, the others taken from `backup_items` (the
+// safety copy, when it is the one the record names) by Id. A row in neither is left out, and the rows are then
+// not `complete`.
 struct WrittenRows {
   std::vector<HistoryItem> items;
   bool complete = true;

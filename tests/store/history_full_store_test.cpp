@@ -47,8 +47,9 @@ class HistoryFullStoreTest : public ::testing::Test {
  protected:
   void SetUp() override { reopen(); }
 
-  void reopen() {
-    auto opened = open_history_full_store(history_path());
+  // `max_items`: the MaxHistoryItems setting the program starts with.
+  void reopen(uint64_t max_items = kHistoryMaxItems) {
+    auto opened = open_history_full_store(history_path(), max_items);
     ASSERT_TRUE(opened) << describe(opened.error());
     store_ = std::move(*opened);
   }
@@ -132,9 +133,11 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
   reopen();
   EXPECT_FALSE(store_.undo_items);
 
+  // A damaged undo copy is no undo; the history opens.
   write_file(history_path(), "[]");
   write_file(store_.undo_path(), "{");
-  EXPECT_EQ(open_history_full_store(history_path()).error().kind, HistoryFullStoreErrorKind::Invalid);
+  reopen();
+  EXPECT_FALSE(store_.undo_items);
 }
 
 // Each is named in the error, so the user can be told which one it is.
@@ -299,7 +302,8 @@ TEST_F(HistoryFullStoreTest, WhatTheStoreRemovedStaysRemovedWhenAnOlderCopyIsWri
 // The program is stopped, and another program writes back an older copy of history.json (a restore, a sync tool
 // at login) holding a row it added (7). The start takes it in as a merge while running does: the row the store
 // deleted since stays deleted, the rows it saved since stay, row 7 is added, and the merge is told once. Without
-// the record of the store's last write (none kept yet, or damaged), the file opens as it is.
+// the record of the store's last write (none kept yet, or damaged), the file opens as it is, less the rows the
+// store removed.
 TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheStart) {
   struct Case {
     const char* name;
@@ -314,10 +318,10 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
   const Case cases[] = {
       {"rows deleted and saved since", false, 100, none, {5, 4, 7, 3, 1}, true},
       {"rows deleted and saved since, those through the journal", true, 100, none, {5, 4, 7, 3, 1}, true},
-      // The limit of the last change: the oldest row goes, as a merge while running trims.
+      // The limit the program starts with: the oldest row goes, as a merge while running trims.
       {"at the item limit", false, 4, none, {5, 4, 7, 3}, true},
-      {"without a record", false, 100, [&] { fs::remove(record()); }, {7, 3, 2, 1}, false},
-      {"with a damaged record", false, 100, [&] { write_file(record(), "{\"HistoryWritten\": 1"); }, {7, 3, 2, 1}, false},
+      {"without a record", false, 100, [&] { fs::remove(record()); }, {7, 3, 1}, false},
+      {"with a damaged record", false, 100, [&] { write_file(record(), "{\"HistoryWritten\": 2"); }, {7, 3, 1}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,7 +339,7 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
     store_ = HistoryFullStore();  // stopped
     write_file(history_path(), write_json_pretty(json(older)));
     c.while_stopped();
-    reopen();
+    reopen(c.max_items);
     const std::vector<std::string> expected = test_ids(c.expected);
     EXPECT_EQ(ids(), expected);
     EXPECT_EQ(ids_of(read_file(history_path())), expected);
@@ -346,7 +350,7 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
       EXPECT_EQ(store_.events[0].kept_items, 2u);
       EXPECT_FALSE(fs::exists(store_.journal_path()));
     }
-    reopen();
+    reopen(c.max_items);
     EXPECT_EQ(ids(), expected);
     EXPECT_TRUE(store_.events.empty()) << "told once";
   }

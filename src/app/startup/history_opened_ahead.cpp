@@ -8,13 +8,13 @@
 
 namespace rararodar {
 
-HistoryOpener open_history_ahead(const std::filesystem::path& data_folder) {
+HistoryOpener open_history_ahead(const std::filesystem::path& data_folder, uint64_t max_items) {
   std::shared_ptr<std::future<HistoryOpening>> opening;
   try {
     opening = std::make_shared<std::future<HistoryOpening>>(
-        std::async(std::launch::async, [path = data_folder / "history.json"] {
+        std::async(std::launch::async, [path = data_folder / "history.json", max_items] {
           set_current_thread_name("rararodar-history-open");
-          return open_history_full_store(path);
+          return open_history_full_store(path, max_items);
         }));
   } catch (const std::system_error&) {
     return nullptr;

@@ -4,14 +4,15 @@
 // it is opened on a thread of its own as soon as the program owns its data folder, while the window, the
 // pages and the other parts are built.
 
+#include <cstdint>
 #include <filesystem>
 
 #include "app/wiring/capture_road_start.h"
 
 namespace rararodar {
 
-// Starts opening history.json of `data_folder` now; the opener waits for it and gives it once. Nothing
-// (the road opens the store itself) when no thread can be started.
-[[nodiscard]] HistoryOpener open_history_ahead(const std::filesystem::path& data_folder);
+// Starts opening history.json of `data_folder` now, within the MaxHistoryItems setting `max_items`; the opener
+// waits for it and gives it once. Nothing (the road opens the store itself) when no thread can be started.
+[[nodiscard]] HistoryOpener open_history_ahead(const std::filesystem::path& data_folder, uint64_t max_items);
 
 }  // namespace rararodar

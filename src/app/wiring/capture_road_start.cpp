@@ -51,7 +51,8 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   road->clipboard_ = std::move(watch->clipboard);
 
   const auto history_path = config.data_folder / "history.json";
-  auto store = config.open_history ? config.open_history() : open_history_full_store(history_path);
+  const uint64_t max_items = std::min(config.settings.max_history_items, kHistoryDocumentItemLimit);
+  auto store = config.open_history ? config.open_history() : open_history_full_store(history_path, max_items);
   if (!store) {
     // A refused link is named by the error itself, which need not be history.json.
     std::string where = store.error().link.empty() ? history_path.string() + ": " : "the history: ";
@@ -60,8 +61,7 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   road->history_notices_ = store->notices;
   // What opening met is told as what the running store meets is.
   auto opening_events = std::exchange(store->events, {});
-  road->history_ = new_shared_history(std::move(*store),
-                                      std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
+  road->history_ = new_shared_history(std::move(*store), max_items);
   if (config.history_events) {
     for (auto& event : opening_events) config.history_events(std::move(event));
     set_history_event_sink(*road->history_, std::move(config.history_events));

@@ -87,9 +87,7 @@ fs::path make_data_folder() {
 
 // The store opened as the program opens it at a start, with the settings' item limit.
 std::expected<HistoryFullStore, HistoryFullStoreError> open_at_limit(const fs::path& path, uint64_t limit) {
-  auto opened = open_history_full_store(path);
-  if (opened) opened->max_items = limit;
-  return opened;
+  return open_history_full_store(path, limit);
 }
 
 std::vector<ObservedRow> observe(const HistoryFullStore& store) {
@@ -498,8 +496,11 @@ class HistorySequence {
   void restore_many() {
     const int restore = ++restores_;
     std::vector<json> items;
+    // The rows it lacks may live on in the side files, with any pin they had there.
     for (auto& [id, row] : model_.rows()) {
-      if (row.expected == RowExpectation::Present) row.expected = RowExpectation::Either;
+      if (row.expected != RowExpectation::Present) continue;
+      model_.unsure(id);
+      model_.unsure_pin(id);
     }
     for (int index = 0; index < 500; ++index) {
       const std::string id = test::test_id(800'000 + restore * 1'000 + index);
@@ -572,13 +573,15 @@ class HistorySequence {
   }
 
   // What side files another program damaged, replaced or removed may have been the only place of: the rows
-  // history.json lacks, the pins it holds otherwise, and the removals of the rows it holds.
+  // history.json lacks, the pins it holds otherwise, and the user's removals.
   void expect_less_of_untrusted_files() {
     const auto in_file = rows_of_document(read_folder_files(folder_)[kHistoryFile]);
     std::map<std::string, bool> pinned_in_file;
     for (const auto& row : in_file) pinned_in_file.emplace(row.id, row.pinned);
     const bool rows_untrusted = untrusted_[kBackupFile] || untrusted_[kRecordFile] || untrusted_[kJournalFile];
     for (auto& [id, row] : model_.rows()) {
+      // Without the store's own list of removals, older side files may bring back what the user removed.
+      if (untrusted_[kRemovalsFile] && row.expected == RowExpectation::Absent) model_.unsure(id);
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {
         // Back from a side file of any age, it may hold any pin it had.
@@ -589,7 +592,6 @@ class HistorySequence {
         continue;
       }
       if (rows_untrusted && row.pinned != found->second) model_.unsure_pin(id);
-      if (untrusted_[kRemovalsFile] && row.expected == RowExpectation::Absent) model_.unsure(id);
     }
   }
 

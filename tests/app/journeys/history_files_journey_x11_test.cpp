@@ -825,5 +825,117 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   EXPECT_EQ(texts->size(), static_cast<size_t>(kItems + 2));  // every pinned row, "between" and the small copy
 }
 
+std::vector<std::string> sorted(std::vector<std::string> texts) {
+  std::ranges::sort(texts);
+  return texts;
+}
+
+// The user deletes a row (the undo copy keeps it) and copies again; while the program is stopped a cleaner
+// deletes history.json.bak and the user redacts one row of history.json by hand. The start keeps every row of
+// the file, the edit included, on disk and in the list.
+TEST_F(HistoryFilesJourney, AHistoryEditedWhileStoppedWithoutItsSafetyCopyLosesNoRow) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "two", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  std::string one;
+  for (const auto& item : nlohmann::json::parse(test::read_file_text(history()))) {
+    if (item["OriginalClipboardData"].value("TextData", "") == "one") one = item["Id"];
+  }
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(select_row(one));
+  ASSERT_EQ(delete_selected_row(), one);
+  ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(one) == std::string::npos; }));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  stop_child(program_);
+  program_ = -1;
+
+  ASSERT_TRUE(fs::exists(data() / "history.json.undo"));
+  fs::remove(data() / "history.json.bak");
+  auto items = nlohmann::json::parse(test::read_file_text(history()));
+  ASSERT_EQ(items[2]["OriginalClipboardData"]["TextData"], "two");
+  items[2]["OriginalClipboardData"]["TextData"] = "[redacted]";
+  write(history(), items.dump(2));
+  const auto restored = stored_history_texts();
+  ASSERT_TRUE(restored);
+
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  const std::string listed = "履歴: " + std::to_string(restored->size()) + "件";
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == listed; })) << control_text("history-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-edited-without-safety-copy.png").string()});
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("five"));
+  auto expected = *restored;
+  expected.push_back("five");
+  EXPECT_EQ(sorted(stored_history_texts().value_or(std::vector<std::string>{})), sorted(expected))
+      << test::read_file_text(history());
+}
+
+// A user restores settings.json (MaxHistoryItems 3000) and a 500-row history.json from a backup into a folder
+// where the program started once with the default limit: all 500 rows are kept.
+TEST_F(HistoryFilesJourney, AHistoryOf500RowsRestoredWithALimitOf3000KeepsThemAll) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("one"));
+  stop_child(program_);
+  program_ = -1;
+
+  write(data() / "settings.json", nlohmann::json{{"MaxHistoryItems", 3000}}.dump());
+  write_history(500, 100);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  const auto restored_rows = [&] {
+    const auto texts = stored_history_texts().value_or(std::vector<std::string>{});
+    return std::ranges::count_if(texts, [](const std::string& text) { return text.starts_with("item "); });
+  };
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("two"));
+  EXPECT_EQ(restored_rows(), 500) << "restored rows were cut";
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  // The restored rows, the copy, and the clipboard's text at the start when it was taken in.
+  EXPECT_TRUE(wait_for([&] {
+    const std::string state = control_text("history-state");
+    return state == "履歴: 501件" || state == "履歴: 502件";
+  })) << control_text("history-state");
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-restored-500-rows.png").string()});
+}
+
+// A backup tool keeps history.json; the user then pins a row; the tool writes its copy back while the program
+// is stopped. The pin made since holds at the start, on disk and in the list.
+TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackUndoesNoPinMadeSince) {
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  for (const char* text : {"one", "two", "three"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
+  const std::string older = test::read_file_text(history());
+  std::string two;
+  for (const auto& item : nlohmann::json::parse(older)) {
+    if (item["OriginalClipboardData"].value("TextData", "") == "two") two = item["Id"];
+  }
+  ASSERT_FALSE(two.empty());
+  const auto pinned_in_file = [&] {
+    const auto written = nlohmann::json::parse(test::read_file_text(history()), nullptr, false);
+    return written.is_array() && std::ranges::any_of(written, [&](const nlohmann::json& item) {
+             return item.value("Id", "") == two && item.value("IsPinned", false);
+           });
+  };
+
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(select_row(two));
+  press("p");
+  ASSERT_TRUE(wait_for(pinned_in_file)) << test::read_file_text(history());
+  stop_child(program_);
+  program_ = -1;
+
+  write(history(), older);
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
+  EXPECT_TRUE(pinned_in_file()) << "the pin made since the copy was taken is undone";
+  press("ctrl+shift+alt+v");
+  ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
+  ASSERT_NO_FATAL_FAILURE(select_row(two));
+  (void)run({"import", "-window", "root", (screenshot_folder() / "history-pin-kept-over-older-copy.png").string()});
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -1,0 +1,677 @@
+// Random sequences of what a user, other programs and a dying process do to the history's data folder, each
+// checked against the plain model of history_model.h after every change and every start.
+//
+// RARARODAR_MODEL_SEED=n runs sequence n alone; RARARODAR_MODEL_SEQUENCES (default 12) and RARARODAR_MODEL_STEPS
+// (default 40) set the budget of a longer run, from RARARODAR_MODEL_FIRST_SEED (default 1); RARARODAR_MODEL_KEEP=1
+// keeps a failed sequence's data folder.
+
+#include "history_model.h"
+#include "killed_at_file_call.h"
+#include "store_test_support.h"
+
+#include "common/json.h"
+#include "store/history_full_store.h"
+#include "store/history_full_store_operations.h"
+#include "store/history_trimming.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <sstream>
+
+namespace rararodar {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::HistoryModel;
+using test::ObservedRow;
+using test::RowExpectation;
+
+constexpr std::array<std::string_view, 6> kFileNames = {"history.json",         "history.json.bak",
+                                                        "history.json.undo",    "history.json.written",
+                                                        "history.json.journal", "history.json.removed"};
+constexpr size_t kHistoryFile = 0;
+constexpr size_t kBackupFile = 1;
+constexpr size_t kUndoFile = 2;
+constexpr size_t kRecordFile = 3;
+constexpr size_t kJournalFile = 4;
+constexpr size_t kRemovalsFile = 5;
+
+// The bytes of each of the history's files; none where there is none.
+using FolderFiles = std::array<std::optional<std::string>, kFileNames.size()>;
+
+FolderFiles read_folder_files(const fs::path& folder) {
+  FolderFiles files;
+  for (size_t index = 0; index < kFileNames.size(); ++index) {
+    const fs::path path = folder / kFileNames[index];
+    if (std::error_code error; fs::exists(path, error)) files[index] = test::read_file(path);
+  }
+  return files;
+}
+
+void put_file(const fs::path& path, const std::optional<std::string>& bytes) {
+  if (bytes) {
+    test::write_file(path, *bytes);
+  } else {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+}
+
+uint64_t environment_number(const char* name, uint64_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+// RARARODAR_MODEL_KEEP=1 leaves a failed sequence's data folder for a look.
+bool keep_failed_folders() { return std::getenv("RARARODAR_MODEL_KEEP") != nullptr; }
+
+// A data folder in memory where there is one: the store flushes at every step, which a disk makes slow.
+fs::path make_data_folder() {
+  std::error_code error;
+  const fs::path base = fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0
+                            ? fs::path("/dev/shm")
+                            : fs::temp_directory_path();
+  std::string pattern = (base / "rararodar-history-model-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+// The store opened as the program opens it at a start, with the settings' item limit.
+std::expected<HistoryFullStore, HistoryFullStoreError> open_at_limit(const fs::path& path, uint64_t limit) {
+  return open_history_full_store(path, limit);
+}
+
+std::vector<ObservedRow> observe(const HistoryFullStore& store) {
+  std::vector<ObservedRow> rows;
+  rows.reserve(store.items.size());
+  for (const auto& item : store.items) {
+    std::string text;
+    const json value = item.json();
+    if (auto original = value.find("OriginalClipboardData"); original != value.end() && original->is_object()) {
+      if (auto found = original->find("TextData"); found != original->end() && found->is_string()) text = *found;
+    }
+    rows.push_back({std::string(item.id().value_or("")), item.is_pinned(), std::move(text)});
+  }
+  return rows;
+}
+
+std::string rows_text(const std::vector<ObservedRow>& rows, bool merged) {
+  json list = json::array();
+  for (const auto& row : rows) list.push_back({row.id, row.pinned, row.text});
+  return json{{"Merged", merged}, {"Rows", std::move(list)}}.dump();
+}
+
+std::optional<std::pair<std::vector<ObservedRow>, bool>> rows_of_text(const std::string& text) {
+  const json value = json::parse(text, nullptr, false);
+  if (!value.is_object() || !value.contains("Rows")) return std::nullopt;
+  std::vector<ObservedRow> rows;
+  for (const auto& row : value["Rows"]) rows.push_back({row[0], row[1], row[2]});
+  return std::make_pair(std::move(rows), value["Merged"].get<bool>());
+}
+
+bool merged_a_change(const HistoryFullStore& store) {
+  return std::ranges::any_of(store.events, [](const HistoryStoreEvent& event) {
+    return event.kind == HistoryStoreEventKind::ChangedFileMerged;
+  });
+}
+
+// What the second list holds otherwise than the first, for a report.
+std::string differences(const std::vector<ObservedRow>& first, const std::vector<ObservedRow>& second) {
+  std::map<std::string, const ObservedRow*> in_first;
+  for (const auto& row : first) in_first.emplace(row.id, &row);
+  std::string text;
+  for (const auto& row : second) {
+    const auto found = in_first.find(row.id);
+    if (found == in_first.end()) {
+      text += " +" + HistoryModel::short_id(row.id);
+    } else {
+      if (!(*found->second == row)) text += " ~" + HistoryModel::short_id(row.id);
+      in_first.erase(found);
+    }
+  }
+  for (const auto& [id, row] : in_first) text += " -" + HistoryModel::short_id(id);
+  return text.empty() ? " the same rows in another order" : text;
+}
+
+// Whether a file the store wrote reads as what it is: JSON, and the journal's lines each a digest and JSON.
+bool file_reads(size_t index, const std::string& bytes) {
+  if (index != kJournalFile) return json::accept(bytes);
+  std::istringstream lines(bytes);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 66 || line[64] != ' ' || !json::accept(std::string_view(line).substr(65))) return false;
+  }
+  return true;
+}
+
+// The side files of another data folder, made once: a store that copied, pinned and deleted there.
+const FolderFiles& foreign_files() {
+  static const FolderFiles files = [] {
+    const fs::path folder = make_data_folder();
+    {
+      auto store = open_history_full_store(folder / "history.json");
+      if (store) {
+        store->journal_from_bytes = 0;
+        for (int number = 1; number <= 3; ++number) {
+          (void)append_item(*store, test::test_id(700'000 + number), test::kTime,
+                            test::text_data("elsewhere " + std::to_string(number)), nullptr, test::kCapture, 100);
+        }
+        (void)toggle_pin(*store, test::test_id(700'001));
+        (void)delete_item(*store, test::test_id(700'002));
+        (void)append_item(*store, test::test_id(700'004), test::kTime, test::text_data("elsewhere 4"), nullptr,
+                          test::kCapture, 100);
+      }
+    }
+    FolderFiles read = read_folder_files(folder);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return read;
+  }();
+  return files;
+}
+
+// A change the user makes through the running store: what it does, and what the model learns when it is told
+// saved (with the rows before and after it) or when it never is.
+struct UserChange {
+  std::string name;
+  std::function<bool(HistoryFullStore&)> run;
+  std::function<void(HistoryModel&, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after)> told;
+  std::function<void(HistoryModel&)> untold;
+  bool trims = false;  // a copy: the limit holds after it
+};
+
+class HistorySequence {
+ public:
+  explicit HistorySequence(uint64_t seed)
+      : seed_(seed), random_(seed), folder_(make_data_folder()), journal_from_(pick(2) == 0 ? 0 : kHistoryJournalFromBytes) {
+    const uint64_t limits[] = {3, 5, 8, 100};
+    limit_ = limits[pick(std::size(limits))];
+    log("a new data folder, item limit " + std::to_string(limit_) +
+        (journal_from_ == 0 ? ", every change through the journal" : ""));
+  }
+  ~HistorySequence() {
+    store_.reset();
+    if (!faults_.empty() && keep_failed_folders()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  HistorySequence(const HistorySequence&) = delete;
+  HistorySequence& operator=(const HistorySequence&) = delete;
+
+  // Runs `steps` steps and a last start; false at the first fault.
+  bool run(uint64_t steps) {
+    start();
+    for (uint64_t step = 0; step < steps && faults_.empty(); ++step) {
+      if (store_) {
+        running_step();
+      } else {
+        stopped_step();
+      }
+      keep_snapshot();
+    }
+    if (faults_.empty()) {
+      store_.reset();
+      start();
+    }
+    return faults_.empty();
+  }
+
+  uint64_t steps_taken() const { return steps_.size(); }
+
+  std::string report() const {
+    std::string text = "seed " + std::to_string(seed_) + " (RARARODAR_MODEL_SEED=" + std::to_string(seed_) + ")\n";
+    for (size_t index = 0; index < steps_.size(); ++index) text += "  " + std::to_string(index + 1) + ". " + steps_[index] + "\n";
+    for (const auto& fault : faults_) text += "  FAULT: " + fault + "\n";
+    if (keep_failed_folders()) text += "  the data folder is kept: " + folder_.string() + "\n";
+    return text;
+  }
+
+ private:
+  size_t pick(size_t count) { return count == 0 ? 0 : std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
+  void log(std::string step) { steps_.push_back(std::move(step)); }
+  fs::path history_path() const { return folder_ / "history.json"; }
+
+  void running_step() {
+    const size_t roll = pick(100);
+    if (roll < 8) {
+      kill_next_ = true;
+      return;
+    }
+    if (roll < 38) return copy();
+    if (roll < 50) return toggle_a_pin();
+    if (roll < 56) return delete_a_row();
+    if (roll < 59) return clear();
+    if (roll < 64) return undo();
+    if (roll < 67) return lower_limit();
+    if (roll < 77) return write_back();
+    if (roll < 82) return outside_edit();
+    log("the program ends");
+    store_.reset();
+  }
+
+  void stopped_step() {
+    const size_t roll = pick(100);
+    if (roll < 15) {
+      kill_next_ = true;
+      return;
+    }
+    if (roll < 35) return write_back();
+    if (roll < 45) return outside_edit();
+    if (roll < 50) return restore_many();
+    start();
+  }
+
+  // --- what the user does -------------------------------------------------------------------------------------
+
+  void copy() {
+    const int number = ++copies_;
+    const std::string id = test::test_id(number);
+    const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
+    const uint64_t limit = limit_;
+    change({"copy " + HistoryModel::short_id(id),
+            [=](HistoryFullStore& store) {
+              return append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit)
+                  .has_value();
+            },
+            [=](HistoryModel& model, const auto&, const auto&) { model.copied(id, text); },
+            [=](HistoryModel& model) {
+              model.copied(id, text);
+              model.unsure(id);
+            },
+            true});
+  }
+
+  void toggle_a_pin() {
+    if (store_->items.empty()) return copy();
+    const HistoryItem& item = store_->items[pick(store_->items.size())];
+    const std::string id(item.id().value_or(""));
+    const bool pinned = !item.is_pinned();
+    change({std::string(pinned ? "pin " : "unpin ") + HistoryModel::short_id(id),
+            [=](HistoryFullStore& store) { return toggle_pin(store, id).has_value(); },
+            [=](HistoryModel& model, const auto&, const auto&) { model.pinned(id, pinned); },
+            [=](HistoryModel& model) { model.unsure_pin(id); }});
+  }
+
+  void delete_a_row() {
+    if (store_->items.empty()) return copy();
+    const std::string id(store_->items[pick(store_->items.size())].id().value_or(""));
+    change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return delete_item(store, id).has_value(); },
+            [=](HistoryModel& model, const auto&, const auto&) { model.removed(id); },
+            [=](HistoryModel& model) { model.unsure(id); }});
+  }
+
+  void clear() {
+    std::vector<std::string> unpinned;
+    for (const auto& item : store_->items) {
+      if (!item.is_pinned()) unpinned.emplace_back(item.id().value_or(""));
+    }
+    change({"clear the unpinned rows", [](HistoryFullStore& store) { return clear_unpinned(store).has_value(); },
+            [=](HistoryModel& model, const auto&, const auto&) {
+              for (const auto& id : unpinned) model.removed(id);
+            },
+            [=](HistoryModel& model) {
+              for (const auto& id : unpinned) model.unsure(id);
+            }});
+  }
+
+  void undo() {
+    std::vector<std::string> undoable;
+    if (store_->undo_items) {
+      for (const auto& item : *store_->undo_items) undoable.emplace_back(item.id().value_or(""));
+    }
+    // An undo copy of another data folder's gives its rows back to a user who asks for them.
+    const bool foreign_undo = untrusted_[kUndoFile];
+    change({"undo", [](HistoryFullStore& store) { return undo_removal(store).has_value(); },
+            [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
+              std::set<std::string> held;
+              for (const auto& row : before) held.insert(row.id);
+              for (const auto& row : after) {
+                if (held.contains(row.id)) continue;
+                if (model.rows().contains(row.id)) {
+                  model.rows()[row.id].expected = RowExpectation::Present;
+                } else if (foreign_undo) {
+                  model.arrived(row.id, row.pinned, row.text);
+                }
+              }
+            },
+            [=](HistoryModel& model) {
+              for (const auto& id : undoable) {
+                if (model.rows().contains(id) && model.rows()[id].expected == RowExpectation::Absent) model.unsure(id);
+              }
+            }});
+  }
+
+  void lower_limit() {
+    limit_ = std::max<uint64_t>(2, limit_ - 1 - pick(std::max<uint64_t>(1, limit_ / 2)));
+    store_->max_items = limit_;
+    log("the item limit lowered to " + std::to_string(limit_));
+  }
+
+  // Runs a change in the store, or in a child killed at one of its file calls; the model learns what it was told.
+  void change(const UserChange& user_change) {
+    const std::vector<ObservedRow> before = observe(*store_);
+    store_->journal_from_bytes = journal_from_;
+    if (kill_next_) {
+      kill_next_ = false;
+      const size_t kill_at = 1 + pick(24);
+      const FolderFiles files_before = read_folder_files(folder_);
+      const auto ended = test::run_killed_at_file_call(kill_at, [&]() -> std::string {
+        if (!user_change.run(*store_)) return "untold";
+        return rows_text(observe(*store_), merged_a_change(*store_));
+      });
+      trust_rewritten(files_before, read_folder_files(folder_));
+      store_.reset();
+      const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
+      log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
+                                           : told ? ", saved before file call " + std::to_string(kill_at) + "; the program ends"
+                                                  : ", not saved; the program ends"));
+      if (!told) return user_change.untold(model_);
+      user_change.told(model_, before, told->first);
+      check(told->first, user_change.trims || told->second);
+      return;
+    }
+    const FolderFiles files_before = read_folder_files(folder_);
+    store_->events.clear();
+    if (!user_change.run(*store_)) {
+      log(user_change.name + ", not saved");
+      user_change.untold(model_);
+      return;
+    }
+    log(user_change.name);
+    user_change.told(model_, before, observe(*store_));
+    const FolderFiles files_after = read_folder_files(folder_);
+    trust_rewritten(files_before, files_after);
+    check_files(files_before, files_after);
+    check(observe(*store_), user_change.trims || merged_a_change(*store_));
+  }
+
+  // --- what other programs do ---------------------------------------------------------------------------------
+
+  // An earlier history.json written back, each side file kept, removed, cut short, older, of another data
+  // folder or of another JSON type.
+  void write_back() {
+    if (snapshots_.empty()) return;
+    const FolderFiles& snapshot = snapshots_[pick(snapshots_.size())];
+    std::string what = "history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) + " written back";
+    FolderFiles files = read_folder_files(folder_);
+    files[kHistoryFile] = snapshot[kHistoryFile];
+    for (size_t index = 1; index < kFileNames.size(); ++index) {
+      const size_t fate = pick(10);
+      if (fate < 4) continue;
+      untrusted_[index] = true;
+      std::optional<std::string>& file = files[index];
+      const std::string name(kFileNames[index].substr(std::string_view("history.json").size()));
+      if (fate < 5) {
+        file.reset();
+        what += ", " + name + " removed";
+      } else if (fate < 6) {
+        if (file) file->resize(pick(file->size()));
+        what += ", " + name + " cut short";
+      } else if (fate < 8) {
+        const size_t older = pick(snapshots_.size());
+        file = snapshots_[older][index];
+        what += ", " + name + " of " + std::to_string(snapshot_numbers_[older]);
+      } else if (fate < 9) {
+        file = foreign_files()[index];
+        what += ", " + name + " of another data folder";
+      } else {
+        file = retyped(file);
+        what += ", " + name + " retyped";
+      }
+    }
+    for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
+    log(what + (store_ ? " while the program runs" : ""));
+    model_.edits_overwritten();
+    // A row the store never held as the file holds it is an edit made elsewhere (one of outside_edit's, put
+    // back): its text wins, and its pin may.
+    for (const auto& row : rows_of_document(snapshot[kHistoryFile])) {
+      const auto known = model_.rows().find(row.id);
+      if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) continue;
+      model_.edited(row.id, row.text);
+      model_.unsure_pin(row.id);
+    }
+  }
+
+  std::optional<std::string> retyped(const std::optional<std::string>& file) {
+    const std::string values[] = {"\"text\"", "[1, 2]", "{}", "true", "null", "12", "-1", "1.5"};
+    json value = json::parse(file.value_or(""), nullptr, false);
+    if (value.is_object() && !value.empty()) {
+      auto key = value.begin();
+      std::advance(key, static_cast<std::ptrdiff_t>(pick(value.size())));
+      key.value() = json::parse(values[pick(std::size(values))]);
+      return value.dump();
+    }
+    return values[pick(std::size(values))];
+  }
+
+  static std::vector<ObservedRow> rows_of_document(const std::optional<std::string>& bytes) {
+    std::vector<ObservedRow> rows;
+    const json value = json::parse(bytes.value_or(""), nullptr, false);
+    if (!value.is_array()) return rows;
+    for (const auto& item : value) {
+      if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
+      const json* original = item.contains("OriginalClipboardData") ? &item["OriginalClipboardData"] : nullptr;
+      std::string text;
+      if (original && original->is_object() && original->contains("TextData") && (*original)["TextData"].is_string()) {
+        text = (*original)["TextData"];
+      }
+      rows.push_back({item["Id"], item.value("IsPinned", false), std::move(text)});
+    }
+    return rows;
+  }
+
+  // One row of history.json given another text by hand, one whose pin in the file is the user's.
+  void outside_edit() {
+    json document = json::parse(test::read_file(history_path()), nullptr, false);
+    if (!document.is_array() || document.empty()) return;
+    std::vector<size_t> editable;
+    for (size_t index = 0; index < document.size(); ++index) {
+      const json& item = document[index];
+      if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
+      const auto row = model_.rows().find(item["Id"].get<std::string>());
+      if (row != model_.rows().end() && row->second.expected == RowExpectation::Present && row->second.pinned &&
+          *row->second.pinned == item.value("IsPinned", false)) {
+        editable.push_back(index);
+      }
+    }
+    if (editable.empty()) return;
+    json& item = document[editable[pick(editable.size())]];
+    const std::string id = item["Id"];
+    const std::string text = "edited by hand " + std::to_string(++edits_);
+    item["OriginalClipboardData"]["TextData"] = text;
+    test::write_file(history_path(), write_json_pretty(document));
+    model_.edited(id, text);
+    log("row " + HistoryModel::short_id(id) + " edited by hand" + (store_ ? " while the program runs" : ""));
+  }
+
+  // A history.json of 500 rows from elsewhere put in place while stopped, with settings that allow 3,000.
+  void restore_many() {
+    const int restore = ++restores_;
+    std::vector<json> items;
+    // The rows it lacks may live on in the side files, with any pin they had there.
+    for (auto& [id, row] : model_.rows()) {
+      if (row.expected != RowExpectation::Present) continue;
+      model_.unsure(id);
+      model_.unsure_pin(id);
+    }
+    for (int index = 0; index < 500; ++index) {
+      const std::string id = test::test_id(800'000 + restore * 1'000 + index);
+      const std::string text = "restored " + std::to_string(restore) + "-" + std::to_string(index) + std::string(400, '~');
+      const bool pinned = index % 50 == 7;
+      items.push_back(test::stored_item(id, text, pinned));
+      model_.arrived(id, pinned, text);
+    }
+    test::write_file(history_path(), write_json_pretty(json(items)));
+    limit_ = 3000;
+    model_.edits_overwritten();
+    log("a history of 500 rows restored, item limit 3000");
+  }
+
+  // --- starts -------------------------------------------------------------------------------------------------
+
+  std::optional<HistoryFullStore> open_checked(const char* which) {
+    try {
+      auto opened = open_at_limit(history_path(), limit_);
+      if (!opened) {
+        faults_.push_back(std::string(which) + " failed: " + describe(opened.error()));
+        return std::nullopt;
+      }
+      opened->journal_from_bytes = journal_from_;
+      return std::move(*opened);
+    } catch (const std::exception& error) {
+      faults_.push_back(std::string(which) + " threw: " + error.what());
+    }
+    return std::nullopt;
+  }
+
+  void start() {
+    store_.reset();
+    expect_less_of_untrusted_files();
+    if (kill_next_) {
+      kill_next_ = false;
+      const size_t kill_at = 1 + pick(24);
+      const FolderFiles files_before = read_folder_files(folder_);
+      const auto ended = test::run_killed_at_file_call(kill_at, [&]() -> std::string {
+        auto opened = open_checked("the opening");
+        return opened ? rows_text(observe(*opened), merged_a_change(*opened)) : faults_.back();
+      });
+      trust_rewritten(files_before, read_folder_files(folder_));
+      const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
+      log(std::string("a start") + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
+                                                 : told ? ", ended before file call " + std::to_string(kill_at)
+                                                        : ", which failed"));
+      if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
+      if (told) check(told->first, told->second);
+      return;
+    }
+    const FolderFiles files_before = read_folder_files(folder_);
+    log("a start");
+    auto first = open_checked("the opening");
+    if (!first) return;
+    const auto opened_rows = observe(*first);
+    const FolderFiles files_after = read_folder_files(folder_);
+    trust_rewritten(files_before, files_after);
+    check_files(files_before, files_after);
+    if (!check(opened_rows, merged_a_change(*first))) return;
+    first.reset();
+    auto second = open_checked("a second opening");
+    if (!second) return;
+    if (const auto again = observe(*second); again != opened_rows) {
+      faults_.push_back("a second start shows other rows than the first: " + differences(opened_rows, again));
+      return;
+    }
+    store_ = std::move(second);
+    store_->events.clear();
+  }
+
+  // What side files another program damaged, replaced or removed may have been the only place of: the rows
+  // history.json lacks, the pins it holds otherwise, and the user's removals.
+  void expect_less_of_untrusted_files() {
+    const auto in_file = rows_of_document(read_folder_files(folder_)[kHistoryFile]);
+    std::map<std::string, bool> pinned_in_file;
+    for (const auto& row : in_file) pinned_in_file.emplace(row.id, row.pinned);
+    const bool rows_untrusted = untrusted_[kBackupFile] || untrusted_[kRecordFile] || untrusted_[kJournalFile];
+    for (auto& [id, row] : model_.rows()) {
+      // Without the store's own list of removals, older side files may bring back what the user removed.
+      if (untrusted_[kRemovalsFile] && row.expected == RowExpectation::Absent) model_.unsure(id);
+      const auto found = pinned_in_file.find(id);
+      if (found == pinned_in_file.end()) {
+        // Back from a side file of any age, it may hold any pin it had.
+        if (rows_untrusted && row.expected == RowExpectation::Present) {
+          model_.unsure(id);
+          model_.unsure_pin(id);
+        }
+        continue;
+      }
+      if (rows_untrusted && row.pinned != found->second) model_.unsure_pin(id);
+    }
+  }
+
+  // A side file the store wrote again is its own once more.
+  void trust_rewritten(const FolderFiles& before, const FolderFiles& after) {
+    for (size_t index = 1; index < kFileNames.size(); ++index) {
+      if (before[index] != after[index]) untrusted_[index] = false;
+    }
+  }
+
+  // --- checks -------------------------------------------------------------------------------------------------
+
+  bool check(const std::vector<ObservedRow>& rows, bool limit_holds) {
+    auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds});
+    if (!faults.empty()) {
+      faults_.insert(faults_.end(), faults.begin(), faults.end());
+      return false;
+    }
+    model_.settle(rows);
+    return true;
+  }
+
+  // Every file the store wrote reads.
+  void check_files(const FolderFiles& before, const FolderFiles& after) {
+    for (size_t index = 0; index < kFileNames.size(); ++index) {
+      if (after[index] && after[index] != before[index] && !file_reads(index, *after[index])) {
+        faults_.push_back(std::string(kFileNames[index]) + " as the store wrote it does not read");
+      }
+    }
+  }
+
+  void keep_snapshot() {
+    const FolderFiles files = read_folder_files(folder_);
+    if (!files[kHistoryFile] || (!snapshots_.empty() && snapshots_.back()[kHistoryFile] == files[kHistoryFile])) return;
+    if (snapshots_.size() == 16) {
+      const size_t dropped = pick(snapshots_.size());
+      snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      snapshot_numbers_.erase(snapshot_numbers_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    snapshots_.push_back(files);
+    snapshot_numbers_.push_back(steps_.size());
+  }
+
+  uint64_t seed_;
+  std::mt19937_64 random_;
+  fs::path folder_;
+  size_t journal_from_;
+  uint64_t limit_ = 100;
+  std::optional<HistoryFullStore> store_;
+  HistoryModel model_;
+  bool kill_next_ = false;
+  int copies_ = 0;
+  int edits_ = 0;
+  int restores_ = 0;
+  std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
+  std::vector<FolderFiles> snapshots_;
+  std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
+  std::vector<std::string> steps_;
+  std::vector<std::string> faults_;
+};
+
+TEST(HistoryModel, RandomSequencesLoseNothingTheUserKept) {
+  const uint64_t alone = environment_number("RARARODAR_MODEL_SEED", 0);
+  const uint64_t first = alone != 0 ? alone : environment_number("RARARODAR_MODEL_FIRST_SEED", 1);
+  const uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_MODEL_SEQUENCES", 12);
+  const uint64_t steps = environment_number("RARARODAR_MODEL_STEPS", 40);
+  uint64_t failures = 0;
+  uint64_t steps_taken = 0;
+  for (uint64_t seed = first; seed < first + count; ++seed) {
+    HistorySequence sequence(seed);
+    const bool passed = sequence.run(steps);
+    steps_taken += sequence.steps_taken();
+    if (!passed) {
+      ++failures;
+      ADD_FAILURE() << sequence.report();
+    }
+  }
+  std::printf("history model: %llu sequences, %llu steps, %llu failures\n", static_cast<unsigned long long>(count),
+              static_cast<unsigned long long>(steps_taken), static_cast<unsigned long long>(failures));
+}
+
+}  // namespace
+}  // namespace rararodar

@@ -117,17 +117,21 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   return true;
 }
 
-// A write's prepared record and safety copy found at opening: the write landed when history.json is its document,
-// and they take their places with its removals kept; else it never did, and they go. Decided here once: either
-// way no prepared file is left to be read again.
+// A write's prepared record and safety copy found at opening. The write landed when history.json is its document:
+// they take their places with its removals kept. It never did when history.json is still the document it was to
+// replace: they go. When history.json is neither (changed elsewhere since), the record takes its place for the
+// rows it adds, but its removals, which may never have been made, are not kept. Decided here once: no prepared file
+// is left to be read again.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> decide_prepared_write(HistoryFullStore& store) {
   const fs::path record_path = store.prepared_record_path();
   const fs::path backup_path = store.prepared_backup_path();
   const fs::path folder = store.data_folder();
   RARARODAR_TRY(ensure_no_reparse_points(backup_path, folder));
   auto prepared = RARARODAR_TRY(read_written_record(record_path, folder));
-  if (prepared && store.document && prepared->document == *store.document) {
-    store.removed_ids.apply(prepared->removals);
+  const bool landed = prepared && store.document && prepared->document == *store.document;
+  const bool unlanded = prepared && !landed && store.document && prepared->backup == *store.document;
+  if (prepared && !unlanded) {
+    if (landed) store.removed_ids.apply(prepared->removals);
     // Kept before the record takes its place: until then the next opening decides the same again.
     if (store.removed_ids.unsaved()) {
       RARARODAR_TRY(write_history_removals(store.removals_path(), folder, store.removed_ids));

@@ -99,6 +99,7 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
   if (!record) return false;
   store.written_documents = std::move(record->written);
+  for (uint64_t key : record->undone) store.undone_ids.add_key(key);
   if (!store.document || record->document == *store.document) {
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     return false;
@@ -535,7 +536,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   HistoryRowVersions rows = store.document_rows.then(new_items);
   // Without a history.json the safety copy is the new document itself.
   nlohmann::json record_rows = written_record_rows(new_items, store.document ? store.document_rows : rows, rows,
-                                                   removals, store.written_documents);
+                                                   removals, store.written_documents, store.undone_ids);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -575,6 +576,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
       store, *prepared, written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows)),
       checked_stamp, drop_prepared));
   store.removed_ids.apply(removals);
+  for (uint64_t key : removals.restored) store.undone_ids.add_key(key);
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
@@ -725,7 +727,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .journal = *store.journal,
                                 .expected_bytes = known_document_bytes(store) + (1 << 20),
                                 .replaced_rows = store.document_rows,
-                                .written_documents = store.written_documents};
+                                .written_documents = store.written_documents,
+                                .undone_ids = store.undone_ids};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -755,7 +758,8 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     rewrite.references = image_references_of(rewrite.items);
     rewrite.rows = rewrite.replaced_rows.then(rewrite.items);
     nlohmann::json record_rows =
-        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents);
+        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents,
+                            rewrite.undone_ids);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

@@ -3,6 +3,8 @@
 // and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
+// - BM_LargeHistoryUsualStart: opening and listing the folder as the program leaves it after a copy (history.json,
+//   its safety copy and the record of that write).
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
 //   as the program lets it grow between rewrites (4 MiB, about 130 copies), replayed at opening.
 // - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) until it is on disk (flushed into the
@@ -38,6 +40,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
@@ -65,6 +68,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kItems = 2'000;
 constexpr size_t kItemBytes = 30 * 1024;
 constexpr double kGoalStartMs = 1'000;
+// A usual start reads history.json alone; reading its safety copy as well took about twice as long.
+constexpr double kGoalUsualStartMs = 650;
 constexpr double kGoalCopySavedMs = 300;
 constexpr double kGoalKeystrokeMs = 50;
 constexpr double kGoalRssMb = 150;
@@ -187,6 +192,35 @@ void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
   report(state, "start_to_first_capture_ms", slowest, kGoalStartMs, "ms");
 }
 BENCHMARK(BM_LargeHistoryStartToFirstCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The usual start: the data folder as the program leaves it after a copy (history.json, its safety copy and the
+// record of that write), opened and listed. Nothing but history.json is read for it.
+void BM_LargeHistoryUsualStart(benchmark::State& state) {
+  BenchFolder folder;
+  QtApplication qt;
+  {
+    auto store = open_history_full_store(folder.history(), kItems);
+    if (!store) return state.SkipWithError("open failed");
+    store->journal_from_bytes = std::numeric_limits<size_t>::max();  // the copy rewrites history.json
+    if (!append_copy(*store, 7'000'000)) return state.SkipWithError("append failed");
+  }
+  double slowest = 0;
+  for (auto _ : state) {
+    HistoryListPage page;
+    const auto start = Clock::now();
+    auto store = open_history_full_store(folder.history(), kItems);
+    if (!store) return state.SkipWithError("open failed");
+    auto entries = list_entries(*store);
+    if (!entries) return state.SkipWithError("list failed");
+    page.show(*entries);
+    slowest = std::max(slowest, milliseconds_since(start));
+    state.PauseTiming();
+    store = std::unexpected(HistoryFullStoreError::invalid());
+    state.ResumeTiming();
+  }
+  report(state, "usual_start_ms", slowest, kGoalUsualStartMs, "ms");
+}
+BENCHMARK(BM_LargeHistoryUsualStart)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
   BenchFolder folder;

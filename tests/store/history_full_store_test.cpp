@@ -1514,7 +1514,7 @@ void put_folder_back(const fs::path& copy, const fs::path& folder) {
 TEST_F(HistoryFullStoreTest, AKillDuringTheMergeOfAnOlderCopyLosesNoCopy) {
   const HistoryWriteStep steps[] = {HistoryWriteStep::BackupWritten, HistoryWriteStep::DocumentPrepared,
                                     HistoryWriteStep::DocumentChecked, HistoryWriteStep::DocumentWritten};
-  for (const bool at_start : {true, false}) {
+  for (const bool at_start : {false, true}) {
     for (const auto step : steps) {
       SCOPED_TRACE(std::string(at_start ? "at the start, " : "running, ") + std::to_string(static_cast<int>(step)));
       start_afresh();

@@ -265,6 +265,12 @@ TEST_F(SmartActionRun, NothingStartsUnlessSwitchedOnAndConsented) {
     std::function<void(SmartActionRun&)> arrange;
   } cases[] = {
       {"switch off", [](SmartActionRun& t) { t.ai->preferences.smart_actions_enabled->store(false); }},
+      // A renewed consent saves the switch off and leaves the shared flag as it was.
+      {"switch saved off beside a current consent",
+       [](SmartActionRun& t) {
+         t.open_settings(R"({"SmartActionsEnabled": false, "SmartActionsDataTransmissionConsent": true,
+                             "SmartActionsConsentIdentity": ")" + kBinding + R"("})");
+       }},
       {"consent recorded for another binding",
        [](SmartActionRun& t) {
          t.open_settings(R"({"SmartActionsEnabled": true, "SmartActionsDataTransmissionConsent": true,

@@ -183,7 +183,8 @@ TEST_F(SingleInstanceTest, LeftoverEndpointIsReplacedOnlyWhenItsOwnerIsGone) {
     bool other_build_path;
     const char* refused;  // the start of the refusal; nothing when the start owns the profile
   };
-  const std::string unreachable = "failed 0: another copy of the program is running with the same data folder (process ";
+  const std::string unreachable =
+      "failed 0: another copy of the program is running with the same data folder (process ";
   const Case cases[] = {
       {"owner ended", false, false, false, false, nullptr},
       {"id reused by a later process", true, true, false, false, nullptr},

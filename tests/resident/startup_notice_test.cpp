@@ -39,9 +39,10 @@ TEST(StartupNotice, GoesToTheTrayElseANotificationElseTheWindowShowsOnceSayingIt
     MemoryDesktopNotifications notifications(c.server);
     std::vector<std::string> balloons;
     std::vector<std::string> shown_saying;
-    tell_startup_notice(c.hotkeys, {.balloon = [&](const std::string& text) { return balloons.push_back(text), c.tray; },
-                                    .notifications = notifications,
-                                    .show_window = [&](const std::string& notice) { shown_saying.push_back(notice); }});
+    tell_startup_notice(c.hotkeys,
+                        {.balloon = [&](const std::string& text) { return balloons.push_back(text), c.tray; },
+                         .notifications = notifications,
+                         .show_window = [&](const std::string& notice) { shown_saying.push_back(notice); }});
     EXPECT_EQ(balloons, std::vector<std::string>{c.hotkeys.main});
     std::vector<std::string> notified;
     for (const auto& shown : notifications.shown()) {

@@ -1,5 +1,6 @@
 #include "resident/single_instance.h"
 
+#include "common/hex.h"
 #include "platform/authenticated_channel.h"
 #include "platform/private_runtime_folder.h"
 #include "resident/resident_pipe.h"
@@ -88,6 +89,16 @@ std::optional<ProcessIdentity> live_owner(const Endpoint& endpoint) {
   return std::move(*owner);
 }
 
+// Whether the process that wrote `endpoint` still runs: the id names a process of the same start time, user and
+// executable contents. Its path is not compared: a package upgrade replaces the file of a running copy, whose
+// path then reads " (deleted)", and that copy still uses the data folder.
+bool endpoint_writer_runs(const Endpoint& endpoint) {
+  auto process = read_process_identity(static_cast<pid_t>(endpoint.owner_process_id));
+  return process && endpoint.owner_started_utc_ticks == process->creation_time_100ns &&
+         endpoint.owner_user_identity == user_identity_hash(process->user_sid) &&
+         std::string_view(endpoint.owner_executable_identity).substr(65) == hex_encode_upper(process->image_sha256);
+}
+
 // One look at the endpoint file for a later start; nothing means "try again".
 std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& endpoint_path,
                                                  const ProcessIdentity& self) {
@@ -117,7 +128,7 @@ std::optional<ResidentClaim> copy_in_another_session(uint8_t code, const std::fi
   if (!endpoint || endpoint->owner_session_id == self.session_id ||
       endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
       std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self) ||
-      !live_owner(*endpoint)) {
+      !endpoint_writer_runs(*endpoint)) {
     return std::nullopt;
   }
   return running_copy_refusal(code, *endpoint, self);
@@ -163,7 +174,7 @@ std::optional<ResidentClaim> take_away_stale_endpoint(const std::filesystem::pat
   if (!verify_still_same(*file)) return unreadable_leftover(0, path);
   auto endpoint = parse_resident_endpoint(*bytes);
   if (!endpoint || !is_valid_resident_endpoint(*endpoint)) return unreadable_leftover(0, path);
-  if (live_owner(*endpoint)) return running_copy_refusal(0, *endpoint, self);
+  if (endpoint_writer_runs(*endpoint)) return running_copy_refusal(0, *endpoint, self);
   if (!delete_on_close(std::move(*file))) return unreadable_leftover(0, path);
   return std::nullopt;
 }

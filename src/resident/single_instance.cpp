@@ -161,10 +161,9 @@ ResidentClaim unreadable_leftover(uint8_t code, const std::filesystem::path& pat
 }
 
 // Nothing when no endpoint file is left, or the one left was stale and is gone; else why this start, which holds
-// the lock, cannot own the data folder. The record names its writer by id, start time, session, user and
-// executable: a writer that ended, or an id that names another process now, leaves a stale file, whichever
-// session it ran in (a crash, a kill, or a logout whose X server ended first). A writer still running uses
-// another lock: another session's, or another runtime folder's.
+// the lock, cannot own the data folder. A writer that ended, or whose id names another process now, left a stale
+// file, whichever session or build it ran in (a crash, a kill, or a logout whose X server ended first). A writer
+// still running uses another lock: another session's, or another runtime folder's.
 std::optional<ResidentClaim> take_away_stale_endpoint(const std::filesystem::path& path, const ProcessIdentity& self) {
   auto file = open_verified_path(path, false);
   if (!file) return path_exists(path) ? std::optional(unreadable_leftover(0, path)) : std::nullopt;

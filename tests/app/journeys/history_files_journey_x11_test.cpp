@@ -806,8 +806,10 @@ TEST_F(HistoryFilesJourney, ACopyAtTheDocumentLimitIsKeptOrRefusedOnScreen) {
   stop_child(program_);
   program_ = -1;
 
-  // A history of its own, not an older copy of the one the program wrote: its record goes too.
+  // A history of its own, not an older copy of the one the program wrote: its record and removals go too (its
+  // rows reuse the Ids of the rows trimmed above, which the removals name).
   fs::remove(data() / "history.json.written");
+  fs::remove(data() / "history.json.removed");
   write_history(kItems, 4'000'000, true);
   const std::string pinned = test::read_file_text(history());
   ASSERT_TRUE(test::xclip_copy("between " + home_.path().string()));
@@ -892,11 +894,8 @@ TEST_F(HistoryFilesJourney, AHistoryOf500RowsRestoredWithALimitOf3000KeepsThemAl
   EXPECT_EQ(restored_rows(), 500) << "restored rows were cut";
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  // The restored rows, the copy, and the clipboard's text at the start when it was taken in.
-  EXPECT_TRUE(wait_for([&] {
-    const std::string state = control_text("history-state");
-    return state == "履歴: 501件" || state == "履歴: 502件";
-  })) << control_text("history-state");
+  // The restored rows, the copy, and the rows saved at the first start (the clipboard's text then, and "one").
+  EXPECT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 503件"; })) << control_text("history-state");
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-restored-500-rows.png").string()});
 }
 

@@ -133,6 +133,8 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   const bool unlanded = prepared && !landed && store.document && prepared->backup == *store.document;
   if (prepared && !unlanded) {
     if (landed) store.removed_ids.apply(prepared->removals);
+    // Should a step fail, the next write puts the prepared files in place before its own.
+    store.prepared_left = true;
     // Kept before the record takes its place: until then the next opening decides the same again.
     if (store.removed_ids.unsaved()) {
       RARARODAR_TRY(write_history_removals(store.removals_path(), folder, store.removed_ids));
@@ -143,6 +145,7 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
     if (::rename(record_path.c_str(), store.written_record_path().c_str()) != 0) {
       return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
     }
+    store.prepared_left = false;
     return sync_folder(folder);
   }
   // The record goes first: a prepared safety copy alone tells nothing.
@@ -321,7 +324,11 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   // history.json is the truth, and only history.json.removed takes rows from it: the removals kept by earlier
   // runs, with those of a write that landed just before the process ended, and those the journal's records made.
   RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
-  RARARODAR_TRY(decide_prepared_write(store));
+  if (auto decided = decide_prepared_write(store); !decided) {
+    if (!decided.error().link.empty()) return std::unexpected(decided.error());
+    store.notices.push_back(store.path.filename().string() + ": the record of the last write could not be put " +
+                            "in place (" + describe(decided.error()) + "); the next change tries again");
+  }
   const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);

@@ -3,6 +3,9 @@
 // and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
+// - BM_LargeHistoryOpeningAsLastWritten: opening the data folder as the store's own write of a copy left it
+//   (history.json, the safety copy .bak of the document before, the record .written), beside the same opening with
+//   the .bak moved away. A usual start reads no .bak, so the first is at most 15 % above the second.
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
 //   as the program lets it grow between rewrites (4 MiB, about 130 copies), replayed at opening.
 // - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) until it is on disk (flushed into the
@@ -187,6 +190,57 @@ void BM_LargeHistoryStartToFirstCapture(benchmark::State& state) {
   report(state, "start_to_first_capture_ms", slowest, kGoalStartMs, "ms");
 }
 BENCHMARK(BM_LargeHistoryStartToFirstCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The history's files in `folder` replaced by those in `saved`; none of them where `saved` has none.
+void put_history_files(const fs::path& saved, const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("history.json")) fs::remove(entry.path());
+  }
+  for (const auto& entry : fs::directory_iterator(saved)) {
+    fs::copy_file(entry.path(), folder / entry.path().filename());
+  }
+}
+
+void BM_LargeHistoryOpeningAsLastWritten(benchmark::State& state) {
+  BenchFolder folder;
+  const fs::path data = folder.history().parent_path();
+  const fs::path saved = data / "as-last-written";
+  {
+    auto store = open_history_full_store(folder.history());
+    if (!store) return state.SkipWithError(("open failed: " + describe(store.error())).c_str());
+    store->journal_from_bytes = SIZE_MAX;  // the copy rewrites history.json, which leaves the .bak and the record
+    if (!append_copy(*store, 7'000'000)) return state.SkipWithError("append failed");
+  }
+  fs::create_directory(saved);
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.path().filename().string().starts_with("history.json")) fs::copy_file(entry.path(), saved / entry.path().filename());
+  }
+  if (!fs::exists(saved / "history.json.bak")) return state.SkipWithError("the copy left no .bak");
+  const fs::path backup = folder.history().string() + ".bak";
+  double with_backup = 0;
+  double without_backup = 0;
+  const auto timed_opening = [&](bool keep_backup) {
+    put_history_files(saved, data);
+    if (!keep_backup) fs::remove(backup);
+    malloc_trim(0);
+    const auto start = Clock::now();
+    auto store = open_history_full_store(folder.history());
+    const double took = milliseconds_since(start);
+    if (!store) std::printf("the opening failed: %s\n", describe(store.error()).c_str());
+    return store ? took : -1.0;
+  };
+  for (auto _ : state) {
+    const double with = timed_opening(true);
+    const double without = timed_opening(false);
+    if (with < 0 || without < 0) return state.SkipWithError("open failed");
+    with_backup += with;
+    without_backup += without;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  report(state, "opening_as_last_written_ms", with_backup / iterations, 1.15 * without_backup / iterations, "ms");
+  std::printf("  the same opening without the .bak: %.1f ms\n", without_backup / iterations);
+}
+BENCHMARK(BM_LargeHistoryOpeningAsLastWritten)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
   BenchFolder folder;

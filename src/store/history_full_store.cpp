@@ -284,9 +284,11 @@ bool compact_store_texts(HistoryFullStore& store, size_t most) {
   return store.texts_to_compact;
 }
 
-std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(const fs::path& path, uint64_t max_items) {
+std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
+    const fs::path& path, uint64_t max_items, std::function<void(HistoryWriteStep)> step_observer) {
   if (!path.has_parent_path() || !path.has_filename()) return std::unexpected(HistoryFullStoreError::invalid());
   HistoryFullStore store;
+  store.step_observer = std::move(step_observer);
   store.path = fs::absolute(path).lexically_normal();
   store.max_items = std::max<uint64_t>(max_items, 1);
   const fs::path folder = store.data_folder();

@@ -161,9 +161,10 @@ struct HistoryFullStore {
 };
 
 // `max_items` is the MaxHistoryItems setting: a history.json changed while the program was stopped is taken in
-// within it.
+// within it. `step_observer` sees the steps of the opening's own write, as HistoryFullStore::step_observer does.
 [[nodiscard]] std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
-    const std::filesystem::path& path, uint64_t max_items = kHistoryMaxItems);
+    const std::filesystem::path& path, uint64_t max_items = kHistoryMaxItems,
+    std::function<void(HistoryWriteStep)> step_observer = {});
 
 // Compacts the long texts of at most `most` more items (the items, then the undo items); false once none is left.
 // Opening leaves them as read, so that the history is there at once; the shared history compacts them in parts.

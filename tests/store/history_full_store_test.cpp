@@ -322,6 +322,11 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackWhileStoppedIsTakenInAtTheSta
       {"at the item limit", false, 4, none, {5, 4, 7, 3}, true},
       {"without a record", false, 100, [&] { fs::remove(record()); }, {7, 3, 1}, false},
       {"with a damaged record", false, 100, [&] { write_file(record(), "{\"HistoryWritten\": 2"); }, {7, 3, 1}, false},
+      {"with a record cut short", false, 100, [&] {
+         const std::string bytes = read_file(record());
+         write_file(record(), bytes.substr(0, bytes.size() - 10));
+       }, {7, 3, 1}, false},
+      {"with an empty record", false, 100, [&] { write_file(record(), ""); }, {7, 3, 1}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1347,6 +1352,310 @@ TEST(HistoryFullStoreOnAFullDisk, RefusedWritesNameTheReason) {
   }
   EXPECT_NE(describe(image.error()).find(disk.path().string()), std::string::npos) << "names the file too";
   EXPECT_EQ(list_entries(store)->size(), 3u);
+}
+
+// What history.json.removed names, as the store kept it.
+bool named_removed(const fs::path& folder, int id) {
+  RemovedItemIds removed;
+  EXPECT_TRUE(read_history_removals(folder / "history.json.removed", folder, removed));
+  return removed.contains(test_id(id));
+}
+
+std::vector<int> numbers_of(const std::vector<std::string>& ids) {
+  std::vector<int> numbers;
+  for (const auto& id : ids) numbers.push_back(std::stoi(id.substr(id.size() - 12)));
+  return numbers;
+}
+
+bool holds_all(const std::vector<std::string>& ids, const std::vector<int>& numbers) {
+  return std::ranges::all_of(numbers, [&](int number) { return std::ranges::find(ids, test_id(number)) != ids.end(); });
+}
+
+// history.json is changed while the program is stopped (one row edited by hand, or an older copy written back),
+// and a cleaner, a sync or a restore leaves the .bak missing, cut short or older, or puts the record of another
+// data folder in place. The start keeps every row of the file the user did not remove, takes none of them as
+// removed, and a second start agrees.
+TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFile) {
+  struct Change {
+    const char* name;
+    bool older;  // an older copy written back; else row 3 edited by hand
+  };
+  struct Side {
+    const char* name;
+    std::function<void(const std::string& first_document)> apply;
+  };
+  const fs::path backup = folder_.path() / "history.json.bak";
+  const Side sides[] = {
+      {".bak deleted", [&](const std::string&) { fs::remove(backup); }},
+      {".bak cut short", [&](const std::string&) {
+         const std::string bytes = read_file(backup);
+         write_file(backup, bytes.substr(0, bytes.size() / 2));
+       }},
+      {".bak older", [&](const std::string& first) { write_file(backup, first); }},
+      {"the record of another data folder", [&](const std::string&) {
+         test::TempFolder elsewhere;
+         auto other = open_history_full_store(elsewhere.path() / "history.json");
+         ASSERT_TRUE(other);
+         ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
+         fs::copy_file(elsewhere.path() / "history.json.written", folder_.path() / "history.json.written",
+                       fs::copy_options::overwrite_existing);
+       }},
+  };
+  for (const Change change : {Change{"one row edited", false}, Change{"an older copy", true}}) {
+    for (const auto& side : sides) {
+      SCOPED_TRACE(std::string(change.name) + ", " + side.name);
+      start_afresh();
+      capture(1, test::text_data("copy 1"));
+      const std::string first = read_file(history_path());
+      for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+      const std::string older = read_file(history_path());
+      for (int number : {4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
+      ASSERT_TRUE(delete_item(store_, test_id(2)));
+      std::vector<json> file = json::parse(change.older ? older : read_file(history_path()));
+      if (!change.older) {
+        ASSERT_EQ(file[2]["Id"], test_id(3));
+        file[2]["OriginalClipboardData"]["TextData"] = "edited";
+      }
+
+      store_ = HistoryFullStore();  // stopped
+      write_file(history_path(), write_json_pretty(json(file)));
+      side.apply(first);
+      reopen();
+      // Every row of the file but the one removed, and nothing else taken as removed.
+      const std::vector<int> kept = change.older ? std::vector<int>{3, 1} : std::vector<int>{5, 4, 3, 1};
+      EXPECT_TRUE(holds_all(ids(), kept)) << testing::PrintToString(numbers_of(ids()));
+      EXPECT_TRUE(holds_all(ids_of(read_file(history_path())), kept));
+      EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "the removed row stays removed";
+      EXPECT_EQ(std::ranges::count(ids(), test_id(8)), 0) << "another folder's row is not taken in";
+      for (int number : {1, 3, 4, 5}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+      if (!change.older) {
+        const auto row = std::ranges::find(store_.items, test_id(3), [](const HistoryItem& item) { return *item.id(); });
+        ASSERT_NE(row, store_.items.end());
+        EXPECT_EQ(row->json()["OriginalClipboardData"]["TextData"], "edited");
+      }
+      const auto first_start = ids();
+      reopen();
+      EXPECT_EQ(ids(), first_start) << "two starts agree";
+    }
+  }
+}
+
+// settings.json (MaxHistoryItems 3000 or 100) and a 500-row history.json are put in place while the program is
+// stopped, in a folder where it started once. The start keeps the file's rows within the settings' limit, and
+// records none it cuts as removed: the same file written back again gives them all back at 3000.
+TEST_F(HistoryFullStoreTest, AHistoryPutInPlaceWhileStoppedKeepsToTheSettingsLimit) {
+  struct Case {
+    uint64_t max_items;
+    size_t kept;
+  };
+  std::vector<json> restored;
+  for (int number = 1000; number < 1500; ++number) restored.push_back(stored_item(test_id(number), "r" + std::to_string(number)));
+  const std::string restored_bytes = write_json_pretty(json(restored));
+  for (const Case c : {Case{3000, 501}, Case{100, 100}}) {
+    SCOPED_TRACE(c.max_items);
+    start_afresh();
+    capture(1, test::text_data("the first start's copy"));
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), restored_bytes);
+    reopen(c.max_items);
+    EXPECT_EQ(store_.items.size(), c.kept);
+    EXPECT_EQ(ids_of(read_file(history_path())).size(), c.kept);
+    for (int number : {1000, 1250, 1499}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+
+    store_ = HistoryFullStore();
+    write_file(history_path(), restored_bytes);
+    reopen(3000);
+    EXPECT_TRUE(holds_all(ids(), {1000, 1250, 1499}));
+    EXPECT_GE(store_.items.size(), 500u);
+  }
+}
+
+// An older history.json is written back after the user pinned or unpinned a row, while the program runs or
+// while it is stopped: the row keeps the user's later pin, in the list and in the file, also after a restart.
+TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackKeepsThePinsMadeSince) {
+  for (const bool pinned_first : {false, true}) {
+    for (const bool at_start : {false, true}) {
+      SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + (at_start ? ", at the start" : ", running"));
+      start_afresh();
+      for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+      if (pinned_first) pin(1);
+      const std::string older = read_file(history_path());
+      pin(1);
+      const bool expected = !pinned_first;
+      if (at_start) store_ = HistoryFullStore();
+      write_file(history_path(), older);
+      if (at_start) {
+        reopen();
+      } else {
+        capture(4, test::text_data("four"));
+      }
+      for (const json& written : {json(test::item_values(store_.items)), json::parse(read_file(history_path()))}) {
+        const auto row = std::ranges::find(written, json(test_id(1)), [](const json& item) { return item["Id"]; });
+        ASSERT_NE(row, written.end());
+        EXPECT_EQ((*row)["IsPinned"], expected);
+      }
+      reopen();
+      const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+      ASSERT_NE(row, store_.items.end());
+      EXPECT_EQ(row->is_pinned(), expected) << "after a restart";
+    }
+  }
+}
+
+// The data folder as it was when `folder` was copied: a process killed then leaves it so.
+void put_folder_back(const fs::path& copy, const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::copy(copy, folder, fs::copy_options::recursive);
+}
+
+// The process dies at a step of the merge of an older history.json, the start's own or one made while running
+// (the folder as the kill leaves it, opened afresh, twice): every copy saved before is there, the removed row
+// stays removed, and the two starts agree.
+TEST_F(HistoryFullStoreTest, AKillDuringTheMergeOfAnOlderCopyLosesNoCopy) {
+  const HistoryWriteStep steps[] = {HistoryWriteStep::BackupWritten, HistoryWriteStep::DocumentPrepared,
+                                    HistoryWriteStep::DocumentChecked, HistoryWriteStep::DocumentWritten};
+  for (const bool at_start : {true, false}) {
+    for (const auto step : steps) {
+      SCOPED_TRACE(std::string(at_start ? "at the start, " : "running, ") + std::to_string(static_cast<int>(step)));
+      start_afresh();
+      for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+      const std::string older = read_file(history_path());
+      for (int number : {4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
+      ASSERT_TRUE(delete_item(store_, test_id(2)));
+      test::TempFolder killed;
+      bool copied = false;
+      auto observer = [&](HistoryWriteStep reached) {
+        if (reached != step || copied) return;
+        copied = true;
+        fs::copy(folder_.path(), killed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      };
+      if (at_start) {
+        store_ = HistoryFullStore();
+        write_file(history_path(), older);
+        auto opened = open_history_full_store(history_path(), kHistoryMaxItems, observer);
+        ASSERT_TRUE(opened) << describe(opened.error());
+      } else {
+        write_file(history_path(), older);
+        store_.step_observer = observer;
+        capture(6, test::text_data("six"));
+      }
+      ASSERT_TRUE(copied);
+      store_ = HistoryFullStore();
+      put_folder_back(killed.path(), folder_.path());
+      std::vector<std::string> starts[2];
+      for (auto& left : starts) {
+        reopen();
+        left = ids();
+        EXPECT_EQ(ids_of(read_file(history_path())), left);
+      }
+      EXPECT_EQ(starts[0], starts[1]) << "two starts agree";
+      std::erase(starts[0], test_id(6));  // not told saved before its document was in place
+      EXPECT_EQ(starts[0], test_ids({5, 4, 3, 1}));
+    }
+  }
+}
+
+// A write is killed after its record is written and before history.json is exchanged (a clear, on a history
+// large enough for the journal). The next start opens the history as before the clear; the copies and the pin of
+// that session, kept in the journal, are all there after a second abrupt end, and the clear never lands.
+TEST_F(HistoryFullStoreTest, AWriteThatNeverLandedIsNeverTakenLaterForOne) {
+  const std::string large(100'000, 'x');
+  for (int number : {1, 2, 3}) capture(number, test::text_data(large + std::to_string(number)));
+  ASSERT_GE(read_file(history_path()).size(), kHistoryJournalFromBytes);
+  test::TempFolder killed;
+  store_.step_observer = [&](HistoryWriteStep reached) {
+    if (reached == HistoryWriteStep::DocumentChecked) {
+      fs::copy(folder_.path(), killed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+  };
+  ASSERT_TRUE(clear_unpinned(store_));
+  store_ = HistoryFullStore();
+  put_folder_back(killed.path(), folder_.path());
+
+  const fs::path history = history_path();
+  auto first = open_history_full_store(history);
+  ASSERT_TRUE(first) << describe(first.error());
+  ASSERT_EQ(first->items.size(), 3u) << "the clear never landed";
+  ASSERT_TRUE(append_item(*first, test_id(4), kTime, test::text_data("four"), nullptr, kCapture, 100));
+  ASSERT_TRUE(toggle_pin(*first, test_id(2)));
+  ASSERT_TRUE(fs::exists(folder_.path() / "history.json.journal")) << "the changes went to the journal";
+  first = std::unexpected(HistoryFullStoreError::invalid());  // ended abruptly: the journal is not folded
+
+  for (int start = 0; start < 2; ++start) {
+    auto second = open_history_full_store(history);
+    ASSERT_TRUE(second) << describe(second.error());
+    std::vector<std::string> left;
+    for (const auto& item : second->items) left.emplace_back(*item.id());
+    EXPECT_EQ(left, test_ids({4, 3, 2, 1}));
+    const auto row = std::ranges::find(second->items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(row, second->items.end());
+    EXPECT_TRUE(row->is_pinned());
+  }
+}
+
+// A record or a prepared record of any JSON shape, or with a field of another type, is a damaged record: the
+// history opens as history.json is, and the next write replaces it.
+TEST_F(HistoryFullStoreTest, ARecordOfAnyShapeOpensTheHistoryAsItIs) {
+  const char* const records[] = {
+      R"({"HistoryWritten": "2"})", R"({"HistoryWritten": [2]})", R"({"HistoryWritten": {}})",
+      R"({"HistoryWritten": true})", R"({"HistoryWritten": null})", R"({"HistoryWritten": 2.5})",
+      R"([{"HistoryWritten": 2}])", R"("history")", "17", "null", "",
+      R"({"HistoryWritten": 2, "Folder": 1, "Document": [], "Backup": "x", "Ids": {}, "Rows": 3, "Versions": [[1]],
+          "Removed": [true], "Restored": null, "Written": {}})",
+      R"({"HistoryWritten": 2, "Folder": "/", "Document": {"Pieces": ["zz"], "Size": -1}, "Backup": {"Size": "1"},
+          "Ids": [1], "Rows": [1], "Versions": [], "Removed": [], "Restored": [], "Written": [1]})",
+  };
+  for (const char* name : {"history.json.written", "history.json.written.prepared"}) {
+    for (const char* record : records) {
+      SCOPED_TRACE(std::string(name) + ": " + record);
+      start_afresh();
+      for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+      const std::string older = read_file(history_path());
+      capture(3, test::text_data("three"));
+      store_ = HistoryFullStore();
+      write_file(history_path(), older);
+      write_file(folder_.path() / name, record);
+      reopen();
+      EXPECT_TRUE(holds_all(ids(), {2, 1}));
+      capture(4, test::text_data("four"));
+      EXPECT_TRUE(holds_all(ids_of(read_file(history_path())), {4, 2, 1}));
+    }
+  }
+}
+
+// An undo takes its rows out of history.json.removed: the undone row stays after a restart, and after an older
+// copy that lacks it is written back, while running or while stopped.
+TEST_F(HistoryFullStoreTest, AnUndoneRowStaysWhateverFollows) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& older)> then;
+  };
+  const Case cases[] = {
+      {"a restart", [this](const std::string&) { reopen(); }},
+      {"an older copy written back while running", [this](const std::string& older) {
+         write_file(history_path(), older);
+         capture(4, test::text_data("four"));
+       }},
+      {"an older copy written back while stopped", [this](const std::string& older) {
+         store_ = HistoryFullStore();
+         write_file(history_path(), older);
+         reopen();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    const std::string older = read_file(history_path());
+    ASSERT_TRUE(undo_removal(store_));
+    EXPECT_FALSE(named_removed(folder_.path(), 2));
+    c.then(older);
+    EXPECT_TRUE(holds_all(ids(), {3, 2, 1})) << testing::PrintToString(numbers_of(ids()));
+    EXPECT_TRUE(holds_all(ids_of(read_file(history_path())), {3, 2, 1}));
+    reopen();
+    EXPECT_TRUE(holds_all(ids(), {3, 2, 1}));
+  }
 }
 
 TEST(HistoryFullStoreError, TheReasonIsToldOnceBesideTheMessage) {

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <deque>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -430,15 +431,27 @@ class HistorySequence {
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
     log(what + (store_ ? " while the program runs" : ""));
     model_.edits_overwritten();
-    // A row the store never held as the file holds it is an edit made elsewhere (one of outside_edit's, put
-    // back): its text wins, and its pin may.
+    // A document the store wrote is an older copy of its rows; of one it does not know as its own (it lost its
+    // record since), every row may pass for an edit made elsewhere, which wins.
+    const bool own_document = std::ranges::find(known_documents_, document_key(snapshot[kHistoryFile])) !=
+                              known_documents_.end();
     for (const auto& row : rows_of_document(snapshot[kHistoryFile])) {
       const auto known = model_.rows().find(row.id);
-      if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) continue;
+      if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
+        if (!own_document && known != model_.rows().end()) {
+          known->second.texts.insert(row.text);
+          model_.unsure_pin(row.id);
+        }
+        continue;
+      }
+      // A row the store never held as the file holds it is an edit made elsewhere (one of outside_edit's, put
+      // back): its text wins, and its pin may.
       model_.edited(row.id, row.text);
       model_.unsure_pin(row.id);
     }
   }
+
+  static size_t document_key(const std::optional<std::string>& bytes) { return std::hash<std::string>{}(bytes.value_or("")); }
 
   std::optional<std::string> retyped(const std::optional<std::string>& file) {
     const std::string values[] = {"\"text\"", "[1, 2]", "{}", "true", "null", "12", "-1", "1.5"};
@@ -535,6 +548,7 @@ class HistorySequence {
   void start() {
     store_.reset();
     expect_less_of_untrusted_files();
+    forget_documents_without_record();
     if (kill_next_) {
       kill_next_ = false;
       const size_t kill_at = 1 + pick(24);
@@ -595,11 +609,20 @@ class HistorySequence {
     }
   }
 
-  // A side file the store wrote again is its own once more.
+  // A side file the store wrote again is its own once more; a history.json it wrote is one of its documents.
   void trust_rewritten(const FolderFiles& before, const FolderFiles& after) {
     for (size_t index = 1; index < kFileNames.size(); ++index) {
       if (before[index] != after[index]) untrusted_[index] = false;
     }
+    if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
+      known_documents_.push_back(document_key(after[kHistoryFile]));
+      if (known_documents_.size() > 48) known_documents_.pop_front();
+    }
+  }
+
+  // The store knows its earlier documents from its record: a start without it knows none.
+  void forget_documents_without_record() {
+    if (untrusted_[kRecordFile]) known_documents_.clear();
   }
 
   // --- checks -------------------------------------------------------------------------------------------------
@@ -626,10 +649,10 @@ class HistorySequence {
   void keep_snapshot() {
     const FolderFiles files = read_folder_files(folder_);
     if (!files[kHistoryFile] || (!snapshots_.empty() && snapshots_.back()[kHistoryFile] == files[kHistoryFile])) return;
+    // The latest ones only: the store knows its own documents for a few dozen writes back.
     if (snapshots_.size() == 16) {
-      const size_t dropped = pick(snapshots_.size());
-      snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(dropped));
-      snapshot_numbers_.erase(snapshot_numbers_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      snapshots_.erase(snapshots_.begin());
+      snapshot_numbers_.erase(snapshot_numbers_.begin());
     }
     snapshots_.push_back(files);
     snapshot_numbers_.push_back(steps_.size());
@@ -646,6 +669,7 @@ class HistorySequence {
   int copies_ = 0;
   int edits_ = 0;
   int restores_ = 0;
+  std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken

@@ -38,6 +38,7 @@ struct ObservedRow {
 struct CheckScope {
   uint64_t limit = 0;        // the item limit in force
   bool limit_holds = false;  // the action trimmed (a copy saved, a merge): no more unpinned rows than the limit allows
+  bool file_read = true;     // the store read or wrote history.json: an outside edit in it is taken in
 };
 
 class HistoryModel {
@@ -89,7 +90,9 @@ class HistoryModel {
       if (row.pinned && seen.pinned != *row.pinned) {
         rows_of_fault[*row.pinned ? "pinned by the user, unpinned" : "unpinned by the user, pinned"].push_back(id);
       }
-      if (row.edited_text && seen.text != *row.edited_text) rows_of_fault["edited by hand, edit lost"].push_back(id);
+      if (scope.file_read && row.edited_text && seen.text != *row.edited_text) {
+        rows_of_fault["edited by hand, edit lost"].push_back(id);
+      }
       if (!row.texts.contains(seen.text)) rows_of_fault["holding a text they never had"].push_back(id);
     }
     for (const auto& row : observed) {
@@ -111,11 +114,11 @@ class HistoryModel {
   static std::string short_id(const std::string& id) { return id.size() > 6 ? id.substr(id.size() - 6) : id; }
 
   // After a check that passed: what the store shows settles every change that was never told saved.
-  void settle(const std::vector<ObservedRow>& observed) {
+  void settle(const std::vector<ObservedRow>& observed, bool file_read = true) {
     std::map<std::string, const ObservedRow*> held;
     for (const auto& row : observed) held.emplace(row.id, &row);
     for (auto& [id, row] : rows_) {
-      row.edited_text.reset();
+      if (file_read) row.edited_text.reset();
       const auto found = held.find(id);
       if (found == held.end()) {
         // Gone through the limit: the user may see it again only from a file put back.

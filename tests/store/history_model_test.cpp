@@ -368,7 +368,8 @@ class HistorySequence {
         if (!user_change.run(*store_)) return "untold";
         return rows_text(observe(*store_), merged_a_change(*store_));
       });
-      trust_rewritten(files_before, read_folder_files(folder_));
+      const FolderFiles files_after = read_folder_files(folder_);
+      trust_rewritten(files_before, files_after);
       store_.reset();
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
@@ -376,7 +377,7 @@ class HistorySequence {
                                                   : ", not saved; the program ends"));
       if (!told) return user_change.untold(model_);
       user_change.told(model_, before, told->first);
-      check(told->first, user_change.trims || told->second);
+      check(told->first, user_change.trims, files_after != files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -391,7 +392,8 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
-    check(observe(*store_), user_change.trims || merged_a_change(*store_));
+    // A change that wrote nothing (an undo with nothing to bring back) has not read history.json again.
+    check(observe(*store_), user_change.trims, files_after != files_before);
   }
 
   // --- what other programs do ---------------------------------------------------------------------------------
@@ -433,9 +435,21 @@ class HistorySequence {
     model_.edits_overwritten();
     // A document the store wrote is an older copy of its rows; of one it does not know as its own (it lost its
     // record since), every row may pass for an edit made elsewhere, which wins.
-    const bool own_document = std::ranges::find(known_documents_, document_key(snapshot[kHistoryFile])) !=
-                              known_documents_.end();
-    for (const auto& row : rows_of_document(snapshot[kHistoryFile])) {
+    const auto in_file = rows_of_document(snapshot[kHistoryFile]);
+    bool own_document = std::ranges::find(known_documents_, document_key(snapshot[kHistoryFile])) !=
+                        known_documents_.end();
+    for (const auto& row : in_file) {
+      const auto known = model_.rows().find(row.id);
+      if (known != model_.rows().end() && !known->second.versions.contains({row.text, row.pinned})) own_document = false;
+    }
+    // Rows of a file put in place that the store never opened are gone with it.
+    std::set<std::string> in_snapshot;
+    for (const auto& row : in_file) in_snapshot.insert(row.id);
+    for (const auto& [id, row] : model_.rows()) {
+      if (row.versions.empty() && !in_snapshot.contains(id) && row.expected == RowExpectation::Present) model_.unsure(id);
+    }
+    if (!own_document) expect_removals_elsewhere(in_file);
+    for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
       if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
         if (!own_document && known != model_.rows().end()) {
@@ -448,6 +462,22 @@ class HistorySequence {
       // back): its text wins, and its pin may.
       model_.edited(row.id, row.text);
       model_.unsure_pin(row.id);
+    }
+  }
+
+  // A file of another program's tells a removal there of each row it lacks that is older than one it holds (the
+  // store's rows run newest first): those rows may go.
+  void expect_removals_elsewhere(const std::vector<ObservedRow>& in_file) {
+    std::set<std::string> held;
+    for (const auto& row : in_file) held.insert(row.id);
+    bool older = false;
+    for (const auto& row : last_seen_) {
+      if (held.contains(row.id)) {
+        older = true;
+      } else if (older && model_.rows().contains(row.id) && model_.rows()[row.id].expected == RowExpectation::Present) {
+        model_.unsure(row.id);
+        model_.unsure_pin(row.id);
+      }
     }
   }
 
@@ -502,6 +532,7 @@ class HistorySequence {
     item["OriginalClipboardData"]["TextData"] = text;
     test::write_file(history_path(), write_json_pretty(document));
     model_.edited(id, text);
+    expect_removals_elsewhere(rows_of_document(test::read_file(history_path())));
     log("row " + HistoryModel::short_id(id) + " edited by hand" + (store_ ? " while the program runs" : ""));
   }
 
@@ -627,13 +658,14 @@ class HistorySequence {
 
   // --- checks -------------------------------------------------------------------------------------------------
 
-  bool check(const std::vector<ObservedRow>& rows, bool limit_holds) {
-    auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds});
+  bool check(const std::vector<ObservedRow>& rows, bool limit_holds, bool file_read = true) {
+    auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds, file_read});
     if (!faults.empty()) {
       faults_.insert(faults_.end(), faults.begin(), faults.end());
       return false;
     }
-    model_.settle(rows);
+    model_.settle(rows, file_read);
+    last_seen_ = rows;
     return true;
   }
 
@@ -669,6 +701,7 @@ class HistorySequence {
   int copies_ = 0;
   int edits_ = 0;
   int restores_ = 0;
+  std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;

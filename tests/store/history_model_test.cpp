@@ -1,7 +1,7 @@
 // Random sequences of what a user, other programs and a dying process do to the history's data folder, each
 // checked against the plain model of history_model.h after every change and every start.
 //
-// RARARODAR_MODEL_SEED=n runs sequence n alone; RARARODAR_MODEL_SEQUENCES (default 12) and RARARODAR_MODEL_STEPS
+// RARARODAR_MODEL_SEED=n runs sequence n alone; RARARODAR_MODEL_SEQUENCES (default 20) and RARARODAR_MODEL_STEPS
 // (default 40) set the budget of a longer run, from RARARODAR_MODEL_FIRST_SEED (default 1); RARARODAR_MODEL_KEEP=1
 // keeps a failed sequence's data folder.
 
@@ -179,11 +179,21 @@ const FolderFiles& foreign_files() {
   return files;
 }
 
+// What the user is told of a change: nothing when it was saved.
+template <typename Result>
+std::string told_of(const std::expected<Result, HistoryFullStoreError>& result) {
+  if (result) return {};
+  // A copy the pinned items leave no room for is refused, as it should be.
+  const bool refusal = result.error().kind == HistoryFullStoreErrorKind::ItemNotKept;
+  return (refusal ? "refused: " : "") + describe(result.error());
+}
+
 // A change the user makes through the running store: what it does, and what the model learns when it is told
 // saved (with the rows before and after it) or when it never is.
 struct UserChange {
   std::string name;
-  std::function<bool(HistoryFullStore&)> run;
+  // Empty when the change was told saved; else why not, with "refused" first when the store may refuse it.
+  std::function<std::string(HistoryFullStore&)> run;
   std::function<void(HistoryModel&, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after)> told;
   std::function<void(HistoryModel&)> untold;
   bool trims = false;  // a copy: the limit holds after it
@@ -279,8 +289,7 @@ class HistorySequence {
     const uint64_t limit = limit_;
     change({"copy " + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
-              return append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit)
-                  .has_value();
+              return told_of(append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit));
             },
             [=](HistoryModel& model, const auto&, const auto&) { model.copied(id, text); },
             [=](HistoryModel& model) {
@@ -296,7 +305,7 @@ class HistorySequence {
     const std::string id(item.id().value_or(""));
     const bool pinned = !item.is_pinned();
     change({std::string(pinned ? "pin " : "unpin ") + HistoryModel::short_id(id),
-            [=](HistoryFullStore& store) { return toggle_pin(store, id).has_value(); },
+            [=](HistoryFullStore& store) { return told_of(toggle_pin(store, id)); },
             [=](HistoryModel& model, const auto&, const auto&) { model.pinned(id, pinned); },
             [=](HistoryModel& model) { model.unsure_pin(id); }});
   }
@@ -304,7 +313,7 @@ class HistorySequence {
   void delete_a_row() {
     if (store_->items.empty()) return copy();
     const std::string id(store_->items[pick(store_->items.size())].id().value_or(""));
-    change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return delete_item(store, id).has_value(); },
+    change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return told_of(delete_item(store, id)); },
             [=](HistoryModel& model, const auto&, const auto&) { model.removed(id); },
             [=](HistoryModel& model) { model.unsure(id); }});
   }
@@ -314,7 +323,7 @@ class HistorySequence {
     for (const auto& item : store_->items) {
       if (!item.is_pinned()) unpinned.emplace_back(item.id().value_or(""));
     }
-    change({"clear the unpinned rows", [](HistoryFullStore& store) { return clear_unpinned(store).has_value(); },
+    change({"clear the unpinned rows", [](HistoryFullStore& store) { return told_of(clear_unpinned(store)); },
             [=](HistoryModel& model, const auto&, const auto&) {
               for (const auto& id : unpinned) model.removed(id);
             },
@@ -330,7 +339,7 @@ class HistorySequence {
     }
     // An undo copy of another data folder's gives its rows back to a user who asks for them.
     const bool foreign_undo = untrusted_[kUndoFile];
-    change({"undo", [](HistoryFullStore& store) { return undo_removal(store).has_value(); },
+    change({"undo", [](HistoryFullStore& store) { return told_of(undo_removal(store)); },
             [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
               std::set<std::string> held;
               for (const auto& row : before) held.insert(row.id);
@@ -365,7 +374,7 @@ class HistorySequence {
       const size_t kill_at = 1 + pick(24);
       const FolderFiles files_before = read_folder_files(folder_);
       const auto ended = test::run_killed_at_file_call(kill_at, [&]() -> std::string {
-        if (!user_change.run(*store_)) return "untold";
+        if (const std::string refused = user_change.run(*store_); !refused.empty()) return refused;
         return rows_text(observe(*store_), merged_a_change(*store_));
       });
       const FolderFiles files_after = read_folder_files(folder_);
@@ -374,17 +383,22 @@ class HistorySequence {
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
                                            : told ? ", saved before file call " + std::to_string(kill_at) + "; the program ends"
-                                                  : ", not saved; the program ends"));
-      if (!told) return user_change.untold(model_);
+                                                  : ", not saved (" + ended.told.value_or("") + "); the program ends"));
+      if (!told) {
+        const std::string refused = ended.told.value_or("it ended the process");
+        if (!ended.killed && !refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
+        return user_change.untold(model_);
+      }
       user_change.told(model_, before, told->first);
       check(told->first, user_change.trims, files_after != files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
     store_->events.clear();
-    if (!user_change.run(*store_)) {
-      log(user_change.name + ", not saved");
+    if (const std::string refused = user_change.run(*store_); !refused.empty()) {
+      log(user_change.name + ", not saved (" + refused + ")");
       user_change.untold(model_);
+      if (!refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
       return;
     }
     log(user_change.name);
@@ -713,7 +727,7 @@ class HistorySequence {
 TEST(HistoryModel, RandomSequencesLoseNothingTheUserKept) {
   const uint64_t alone = environment_number("RARARODAR_MODEL_SEED", 0);
   const uint64_t first = alone != 0 ? alone : environment_number("RARARODAR_MODEL_FIRST_SEED", 1);
-  const uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_MODEL_SEQUENCES", 12);
+  const uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_MODEL_SEQUENCES", 20);
   const uint64_t steps = environment_number("RARARODAR_MODEL_STEPS", 40);
   uint64_t failures = 0;
   uint64_t steps_taken = 0;

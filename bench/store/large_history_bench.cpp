@@ -3,8 +3,8 @@
 // and given as counters:
 // - BM_LargeHistoryStartToFirstCapture: opening the store, listing its entries and building the list's rows,
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
-// - BM_LargeHistoryOpeningAsLastWritten: opening the data folder as the store's own write of a copy left it
-//   (history.json, the safety copy .bak of the document before, the record .written), beside the same opening with
+// - BM_LargeHistoryUsualStart: opening and listing the data folder as the store's own write of a copy left it
+//   (history.json, the safety copy .bak of the document before, the record .written), beside the same start with
 //   the .bak moved away. A usual start reads no .bak, so the first is at most 15 % above the second.
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
 //   as the program lets it grow between rewrites (4 MiB, about 130 copies), replayed at opening.
@@ -41,6 +41,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <fcntl.h>
 #include <malloc.h>
@@ -68,6 +69,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kItems = 2'000;
 constexpr size_t kItemBytes = 30 * 1024;
 constexpr double kGoalStartMs = 1'000;
+// A usual start reads history.json alone: its safety copy beside it costs little more than none.
+constexpr double kUsualStartOverNoBackup = 1.15;
 constexpr double kGoalCopySavedMs = 300;
 constexpr double kGoalKeystrokeMs = 50;
 constexpr double kGoalRssMb = 150;
@@ -201,14 +204,15 @@ void put_history_files(const fs::path& saved, const fs::path& folder) {
   }
 }
 
-void BM_LargeHistoryOpeningAsLastWritten(benchmark::State& state) {
+void BM_LargeHistoryUsualStart(benchmark::State& state) {
   BenchFolder folder;
+  QtApplication qt;
   const fs::path data = folder.history().parent_path();
   const fs::path saved = data / "as-last-written";
   {
-    auto store = open_history_full_store(folder.history());
+    auto store = open_history_full_store(folder.history(), kItems);
     if (!store) return state.SkipWithError(("open failed: " + describe(store.error())).c_str());
-    store->journal_from_bytes = SIZE_MAX;  // the copy rewrites history.json, which leaves the .bak and the record
+    store->journal_from_bytes = std::numeric_limits<size_t>::max();  // the copy rewrites history.json
     if (!append_copy(*store, 7'000'000)) return state.SkipWithError("append failed");
   }
   fs::create_directory(saved);
@@ -219,28 +223,35 @@ void BM_LargeHistoryOpeningAsLastWritten(benchmark::State& state) {
   const fs::path backup = folder.history().string() + ".bak";
   double with_backup = 0;
   double without_backup = 0;
-  const auto timed_opening = [&](bool keep_backup) {
+  // Opened and listed as the page lists it; a negative time when that failed.
+  const auto timed_start = [&](bool keep_backup) {
     put_history_files(saved, data);
     if (!keep_backup) fs::remove(backup);
     malloc_trim(0);
+    HistoryListPage page;
     const auto start = Clock::now();
-    auto store = open_history_full_store(folder.history());
-    const double took = milliseconds_since(start);
-    if (!store) std::printf("the opening failed: %s\n", describe(store.error()).c_str());
-    return store ? took : -1.0;
+    auto store = open_history_full_store(folder.history(), kItems);
+    if (!store) {
+      std::printf("the opening failed: %s\n", describe(store.error()).c_str());
+      return -1.0;
+    }
+    auto entries = list_entries(*store);
+    if (!entries) return -1.0;
+    page.show(*entries);
+    return milliseconds_since(start);
   };
   for (auto _ : state) {
-    const double with = timed_opening(true);
-    const double without = timed_opening(false);
+    const double with = timed_start(true);
+    const double without = timed_start(false);
     if (with < 0 || without < 0) return state.SkipWithError("open failed");
     with_backup += with;
     without_backup += without;
   }
   const auto iterations = static_cast<double>(state.iterations());
-  report(state, "opening_as_last_written_ms", with_backup / iterations, 1.15 * without_backup / iterations, "ms");
-  std::printf("  the same opening without the .bak: %.1f ms\n", without_backup / iterations);
+  report(state, "usual_start_ms", with_backup / iterations, kUsualStartOverNoBackup * without_backup / iterations, "ms");
+  std::printf("  the same start without the .bak: %.1f ms\n", without_backup / iterations);
 }
-BENCHMARK(BM_LargeHistoryOpeningAsLastWritten)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeHistoryUsualStart)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
   BenchFolder folder;

@@ -60,7 +60,7 @@ RemovedElsewhere removed_elsewhere(const HistoryFullStore& store, const std::vec
     auto found = in_file.find(*id);
     if (found != in_file.end()) {
       file_made_later = file_made_later || same_timestamp(found->second, held_time);
-    } else if (file_made_later && !store.removed_ids.contains(*id)) {
+    } else if (file_made_later && !store.removed_ids.contains(*id) && !store.undone_ids.contains(*id)) {
       removed.emplace(std::move(*id), held_time);
     }
   }

@@ -99,6 +99,7 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
   if (!record) return false;
   store.written_documents = std::move(record->written);
+  for (uint64_t key : record->undone) store.undone_ids.add_key(key);
   if (!store.document || record->document == *store.document) {
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     return false;
@@ -117,17 +118,21 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   return true;
 }
 
-// A write's prepared record and safety copy found at opening: the write landed when history.json is its document,
-// and they take their places with its removals kept; else it never did, and they go. Decided here once: either
-// way no prepared file is left to be read again.
+// A write's prepared record and safety copy found at opening. The write landed when history.json is its document:
+// they take their places with its removals kept. It never did when history.json is still the document it was to
+// replace: they go. When history.json is neither (changed elsewhere since), the record takes its place for the
+// rows it adds, but its removals, which may never have been made, are not kept. Decided here once: no prepared file
+// is left to be read again.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> decide_prepared_write(HistoryFullStore& store) {
   const fs::path record_path = store.prepared_record_path();
   const fs::path backup_path = store.prepared_backup_path();
   const fs::path folder = store.data_folder();
   RARARODAR_TRY(ensure_no_reparse_points(backup_path, folder));
   auto prepared = RARARODAR_TRY(read_written_record(record_path, folder));
-  if (prepared && store.document && prepared->document == *store.document) {
-    store.removed_ids.apply(prepared->removals);
+  const bool landed = prepared && store.document && prepared->document == *store.document;
+  const bool unlanded = prepared && !landed && store.document && prepared->backup == *store.document;
+  if (prepared && !unlanded) {
+    if (landed) store.removed_ids.apply(prepared->removals);
     // Kept before the record takes its place: until then the next opening decides the same again.
     if (store.removed_ids.unsaved()) {
       RARARODAR_TRY(write_history_removals(store.removals_path(), folder, store.removed_ids));
@@ -531,7 +536,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   HistoryRowVersions rows = store.document_rows.then(new_items);
   // Without a history.json the safety copy is the new document itself.
   nlohmann::json record_rows = written_record_rows(new_items, store.document ? store.document_rows : rows, rows,
-                                                   removals, store.written_documents);
+                                                   removals, store.written_documents, store.undone_ids);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -571,6 +576,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
       store, *prepared, written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows)),
       checked_stamp, drop_prepared));
   store.removed_ids.apply(removals);
+  for (uint64_t key : removals.restored) store.undone_ids.add_key(key);
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
@@ -721,7 +727,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .journal = *store.journal,
                                 .expected_bytes = known_document_bytes(store) + (1 << 20),
                                 .replaced_rows = store.document_rows,
-                                .written_documents = store.written_documents};
+                                .written_documents = store.written_documents,
+                                .undone_ids = store.undone_ids};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -751,7 +758,8 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     rewrite.references = image_references_of(rewrite.items);
     rewrite.rows = rewrite.replaced_rows.then(rewrite.items);
     nlohmann::json record_rows =
-        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents);
+        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents,
+                            rewrite.undone_ids);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

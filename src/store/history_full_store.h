@@ -142,6 +142,9 @@ struct HistoryFullStore {
   // What the store removed, kept in removals_path() after each write, so that a changed history.json taken in
   // does not bring it back, also after a restart.
   RemovedItemIds removed_ids;
+  // The removed rows the store brought back (an undo), kept in the record: a history.json written between their
+  // removal and the undo lacks them, which tells nothing of a removal elsewhere.
+  RemovedItemIds undone_ids;
   // The items or undo items may hold long texts as strings, as read from a file (compact_item_text.h); a copy
   // is compacted as it is appended.
   bool texts_to_compact = true;
@@ -204,6 +207,7 @@ struct HistoryJournalRewrite {
   HistoryRowVersions rows;
   HistoryRowVersions replaced_rows;  // of `from`
   std::deque<std::string> written_documents;  // the store's when the items were taken
+  RemovedItemIds undone_ids;                  // the same
   std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }

@@ -42,9 +42,14 @@ std::string journal_line(std::string_view payload) {
   return line;
 }
 
-std::string header_line(const std::string& document) {
+// `folder`: the data folder it is written in, so that one put in another folder is known for a stranger.
+std::string header_line(const std::string& document, const fs::path& folder) {
   std::string payload;
-  JsonObjectWriter(payload).field("Document", document).field("HistoryJournal", kJournalVersion).close();
+  JsonObjectWriter(payload)
+      .field("Document", document)
+      .field("Folder", folder.string())
+      .field("HistoryJournal", kJournalVersion)
+      .close();
   return journal_line(payload);
 }
 
@@ -139,15 +144,23 @@ bool read_line_object(std::string_view payload, std::string_view name, Declare&&
   return read_whole_json<void>(payload, read).has_value();
 }
 
-// The document the records apply to, when the header is one of this version.
-std::optional<std::string> read_header(std::string_view payload) {
+// The document the records apply to, and the folder the journal was written in (none in an older one), when the
+// header is one of this version.
+struct JournalHeader {
+  std::string document;
+  std::optional<std::string> folder;
+};
+std::optional<JournalHeader> read_header(std::string_view payload) {
   std::optional<std::string> document;
+  std::optional<std::string> folder;
   std::optional<uint64_t> version;
   const bool read = read_line_object(payload, "JournalHeader", [&](JsonRecordMap& map) {
-    map.field("Document", document, FieldPresence::Optional).field("HistoryJournal", version, FieldPresence::Optional);
+    map.field("Document", document, FieldPresence::Optional)
+        .field("Folder", folder, FieldPresence::Optional)
+        .field("HistoryJournal", version, FieldPresence::Optional);
   });
   if (!read || !document || version != static_cast<uint64_t>(kJournalVersion)) return std::nullopt;
-  return document;
+  return JournalHeader{std::move(*document), std::move(folder)};
 }
 
 struct JournalEdit {
@@ -241,6 +254,7 @@ std::string rewrite_line(const std::string& document, size_t records) {
 
 struct ReadJournal {
   std::string document;
+  std::optional<std::string> folder;
   std::vector<std::vector<JournalEdit>> records;
   std::vector<JournalRewrite> rewrites;  // in the order written
   size_t valid_bytes = 0;  // the header and the whole records
@@ -267,9 +281,10 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
     }
     if (header) {
       // Written whole with the first record, by an atomic replace: a header that does not read is no journal.
-      auto document = payload ? read_header(*payload) : std::nullopt;
-      if (!document) return std::nullopt;
-      journal.document = std::move(*document);
+      auto read = payload ? read_header(*payload) : std::nullopt;
+      if (!read) return std::nullopt;
+      journal.document = std::move(read->document);
+      journal.folder = std::move(read->folder);
       header = false;
     } else if (rewrite) {
       if (rewrite->records > journal.records.size()) {
@@ -425,7 +440,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   }
   if (store.journal) return std::unexpected(HistoryFullStoreError::conflict());
   // A new journal replaces whatever lies at its name whole, header and first record at once.
-  std::string bytes = header_line(document) + line;
+  std::string bytes = header_line(document, root) + line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
   RARARODAR_TRY(write_store_file(path, bytes, root));
   store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};
@@ -438,7 +453,9 @@ void end_history_journal(HistoryFullStore& store) {
   if (removed && *removed) (void)sync_folder(store.data_folder());
   if (!removed) {
     // Left as it is, it would be read against a later history.json: it is emptied instead.
-    (void)write_store_file(path, header_line(store.document ? fingerprint_text(*store.document) : std::string()),
+    (void)write_store_file(path,
+                           header_line(store.document ? fingerprint_text(*store.document) : std::string(),
+                                       store.data_folder()),
                            store.data_folder());
   }
   store.journal.reset();
@@ -474,7 +491,7 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
   const std::string document = fingerprint_text(*store.document);
   auto bytes = read_file_limited(path, kHistoryJournalMaxBytes);
   if (bytes && bytes->size() == journal.bytes && records_end <= bytes->size() && rewritten.bytes <= records_end) {
-    std::string rebased = header_line(document);
+    std::string rebased = header_line(document, store.data_folder());
     rebased.append(*bytes, rewritten.bytes, records_end - rewritten.bytes);
     if (write_store_file(path, rebased, store.data_folder())) {
       journal.document = document;
@@ -550,6 +567,11 @@ void replay_history_journal(HistoryFullStore& store) {
   if (backup_holds(store, *journal)) {
     // history.json was rewritten from the document the records apply to: they are in it.
     end_history_journal(store);
+    return;
+  }
+  // Nor is one written in another data folder for another history.json: it adds nothing to this one.
+  if (journal->folder && *journal->folder != store.data_folder().string()) {
+    set_aside("it was written in another data folder; none of its changes was taken in");
     return;
   }
   if (!take_in_records(store.items, journal->records)) {

@@ -18,7 +18,7 @@ namespace rararodar {
 class HistoryRowVersions {
  public:
   // The versions kept of each row, the latest among them.
-  static constexpr size_t kKeptVersions = 4;
+  static constexpr size_t kKeptVersions = 8;
   // Each row's versions, as kept beside history.json: the digest of its Id, and the digests of its versions,
   // oldest first. The digests are the same in every run.
   using KnownVersions = std::unordered_map<uint64_t, std::vector<uint64_t>>;

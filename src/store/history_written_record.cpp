@@ -67,9 +67,20 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The rows brought back once the write's restored ones are: the latest kRemembered.
+std::vector<uint64_t> undone_after(const RemovedItemIds& undone, const HistoryRemovalChange& removals) {
+  RemovedItemIds after = undone;
+  for (uint64_t key : removals.restored) after.add_key(key);
+  return {after.keys().begin(), after.keys().end()};
+}
+
+}  // namespace
+
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
-                                   const std::deque<std::string>& written) {
+                                   const std::deque<std::string>& written, const RemovedItemIds& undone) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
   nlohmann::json known = nlohmann::json::array();
@@ -83,6 +94,7 @@ nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const 
           {"Removed", keys_json(removals.removed)},
           {"Restored", keys_json(removals.restored)},
           {"Rows", std::move(rows)},
+          {"Undone", keys_json(undone_after(undone, removals))},
           {"Versions", std::move(known)},
           {"Written", nlohmann::json(written)}};
 }
@@ -127,7 +139,8 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
   const auto* removed = member(*value, "Removed");
   const auto* restored = member(*value, "Restored");
   const auto* written = member(*value, "Written");
-  for (const auto* field : {folder, document, backup, ids, rows, versions, removed, restored, written}) {
+  const auto* undone = member(*value, "Undone");
+  for (const auto* field : {folder, document, backup, ids, rows, versions, removed, restored, written, undone}) {
     if (field == nullptr) return std::nullopt;
   }
   if (!folder->is_string() || !ids->is_array() || !rows->is_array() || !versions->is_array() ||
@@ -138,7 +151,10 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
   auto backup_fingerprint = fingerprint_from(*backup);
   auto removed_keys = keys_from(*removed);
   auto restored_keys = keys_from(*restored);
-  if (!document_fingerprint || !backup_fingerprint || !removed_keys || !restored_keys) return std::nullopt;
+  auto undone_keys = keys_from(*undone);
+  if (!document_fingerprint || !backup_fingerprint || !removed_keys || !restored_keys || !undone_keys) {
+    return std::nullopt;
+  }
   HistoryWrittenRecord record{fs::path(folder->get<std::string>()),
                               std::move(*document_fingerprint),
                               std::move(*backup_fingerprint),
@@ -146,7 +162,8 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
                               {},
                               {},
                               {std::move(*removed_keys), std::move(*restored_keys)},
-                              {}};
+                              {},
+                              std::move(*undone_keys)};
   for (const auto& text : *written) {
     if (!text.is_string()) return std::nullopt;
     record.written.push_back(text.get<std::string>());

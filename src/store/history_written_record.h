@@ -10,7 +10,8 @@
 // write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
 // Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
 // versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
-// documents it wrote, this one last (a history.json that is one of them is an older copy). A safety copy other than the one named
+// documents it wrote, this one last (a history.json that is one of them is an older copy), and the removed rows it
+// brought back (RemovedItemIds keys). A safety copy other than the one named
 // gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
 //
 // A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
@@ -23,7 +24,7 @@
 //
 // {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "HistoryWritten": 2, "Ids": [<Id>...],
 //  "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...], "Versions": [[<key>...] for each Id],
-//  "Written": [<fingerprint text>...]},
+//  "Undone": [<key>...], "Written": [<fingerprint text>...]},
 // a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
 
 #include "store/history_files.h"
@@ -54,6 +55,7 @@ struct HistoryWrittenRecord {
   HistoryRowVersions::KnownVersions versions;
   HistoryRemovalChange removals;
   std::deque<std::string> written;
+  std::vector<uint64_t> undone;
 };
 
 // How many of the latest documents written the record names.
@@ -61,10 +63,11 @@ inline constexpr size_t kWrittenDocumentsKept = 64;
 
 // The part of the record of `items` that does not need the written document's fingerprint: the Ids, the rows
 // that `backup_rows` (the rows of the safety copy the write leaves) lacks or holds otherwise, the versions
-// `versions` knows of each row, the write's removals, and the documents written before (`written`).
+// `versions` knows of each row, the write's removals, the documents written before (`written`), and the rows
+// brought back before (`undone`; those the write restores are added).
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
-                                   const std::deque<std::string>& written);
+                                   const std::deque<std::string>& written, const RemovedItemIds& undone);
 // `written` with the document of `fingerprint` as the latest, within kWrittenDocumentsKept.
 void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint);
 // The record's bytes once the written document's and the safety copy's fingerprints are known.

@@ -602,8 +602,12 @@ TEST(HistoryJournal, JournalLinesKeepTheirWrittenForm) {
     ASSERT_TRUE(toggle_pin(store, test_id(2)));
     ASSERT_TRUE(mark_journal_rewrite(store, fingerprint_of(document), 1));
     ASSERT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(10), test_id(1), test_id(2), test_id(3)}));
+    // The header names the data folder it was written in.
+    const std::string written_header = line(R"({"Document":")" + named + R"(","Folder":)" +
+                                            write_json_compact(json(folder.path().string())) +
+                                            R"(,"HistoryJournal":1})");
     EXPECT_EQ(read_file(folder.path() / "history.json.journal"),
-              header(named) + insert(0, store.items[0].written()) +
+              written_header + insert(0, store.items[0].written()) +
                   line(R"({"Edits":[{"Erase":2,"Id":")" + test_id(2) + R"("},{"Insert":2,"Item":)" +
                        write_json_compact(store.items[2].written()) + "}]}") +
                   line(R"({"Records":1,"Rewritten":")" + named + R"("})"));

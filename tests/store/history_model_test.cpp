@@ -91,16 +91,29 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_at_limit(const fs::p
   return open_history_full_store(path, limit);
 }
 
+// The copied text of a row as history.json holds it; empty when it holds none.
+std::string text_of(const json& item) {
+  const auto original = item.find("OriginalClipboardData");
+  if (original == item.end() || !original->is_object()) return {};
+  const auto text = original->find("TextData");
+  return text != original->end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
 std::vector<ObservedRow> observe(const HistoryFullStore& store) {
   std::vector<ObservedRow> rows;
   rows.reserve(store.items.size());
-  for (const auto& item : store.items) {
-    std::string text;
-    const json value = item.json();
-    if (auto original = value.find("OriginalClipboardData"); original != value.end() && original->is_object()) {
-      if (auto found = original->find("TextData"); found != original->end() && found->is_string()) text = *found;
-    }
-    rows.push_back({std::string(item.id().value_or("")), item.is_pinned(), std::move(text)});
+  for (const auto& item : store.items) rows.push_back({std::string(item.id().value_or("")), item.is_pinned(), text_of(item.json())});
+  return rows;
+}
+
+// The rows of a history.json's bytes, as far as they read.
+std::vector<ObservedRow> rows_of_document(const std::optional<std::string>& bytes) {
+  std::vector<ObservedRow> rows;
+  const json value = json::parse(bytes.value_or(""), nullptr, false);
+  if (!value.is_array()) return rows;
+  for (const auto& item : value) {
+    if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
+    rows.push_back({item["Id"], item.value("IsPinned", false), text_of(item)});
   }
   return rows;
 }
@@ -420,6 +433,15 @@ class HistorySequence {
     std::string what = "history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) + " written back";
     FolderFiles files = read_folder_files(folder_);
     files[kHistoryFile] = snapshot[kHistoryFile];
+    what += change_side_files(files);
+    for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
+    log(what + (store_ ? " while the program runs" : ""));
+    expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.
+  std::string change_side_files(FolderFiles& files) {
+    std::string what;
     for (size_t index = 1; index < kFileNames.size(); ++index) {
       const size_t fate = pick(10);
       if (fate < 4) continue;
@@ -444,14 +466,15 @@ class HistorySequence {
         what += ", " + name + " retyped";
       }
     }
-    for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
-    log(what + (store_ ? " while the program runs" : ""));
+    return what;
+  }
+
+  // What the user may see of a document written back. One the store wrote is an older copy of its rows; of one
+  // it does not know as its own (it lost its record since), every row may pass for an edit made elsewhere, which
+  // wins.
+  void expect_of_written_back(const std::vector<ObservedRow>& in_file, size_t key) {
     model_.edits_overwritten();
-    // A document the store wrote is an older copy of its rows; of one it does not know as its own (it lost its
-    // record since), every row may pass for an edit made elsewhere, which wins.
-    const auto in_file = rows_of_document(snapshot[kHistoryFile]);
-    bool own_document = std::ranges::find(known_documents_, document_key(snapshot[kHistoryFile])) !=
-                        known_documents_.end();
+    bool own_document = std::ranges::find(known_documents_, key) != known_documents_.end();
     for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
       if (known != model_.rows().end() && !known->second.versions.contains({row.text, row.pinned})) own_document = false;
@@ -507,22 +530,6 @@ class HistorySequence {
       return value.dump();
     }
     return values[pick(std::size(values))];
-  }
-
-  static std::vector<ObservedRow> rows_of_document(const std::optional<std::string>& bytes) {
-    std::vector<ObservedRow> rows;
-    const json value = json::parse(bytes.value_or(""), nullptr, false);
-    if (!value.is_array()) return rows;
-    for (const auto& item : value) {
-      if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
-      const json* original = item.contains("OriginalClipboardData") ? &item["OriginalClipboardData"] : nullptr;
-      std::string text;
-      if (original && original->is_object() && original->contains("TextData") && (*original)["TextData"].is_string()) {
-        text = (*original)["TextData"];
-      }
-      rows.push_back({item["Id"], item.value("IsPinned", false), std::move(text)});
-    }
-    return rows;
   }
 
   // One row of history.json given another text by hand, one whose pin in the file is the user's.

@@ -392,6 +392,7 @@ class HistorySequence {
       });
       const FolderFiles files_after = read_folder_files(folder_);
       trust_rewritten(files_before, files_after);
+      learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
       store_.reset();
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
@@ -403,7 +404,7 @@ class HistorySequence {
         return user_change.untold(model_);
       }
       user_change.told(model_, before, told->first);
-      check(told->first, user_change.trims, files_after != files_before);
+      check(told->first, user_change.trims, files_after != files_before, files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -420,7 +421,7 @@ class HistorySequence {
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
     // A change that wrote nothing (an undo with nothing to bring back) has not read history.json again.
-    check(observe(*store_), user_change.trims, files_after != files_before);
+    check(observe(*store_), user_change.trims, files_after != files_before, files_before);
   }
 
   // --- what other programs do ---------------------------------------------------------------------------------
@@ -609,13 +610,15 @@ class HistorySequence {
         auto opened = open_checked("the opening");
         return opened ? rows_text(observe(*opened), merged_a_change(*opened)) : faults_.back();
       });
-      trust_rewritten(files_before, read_folder_files(folder_));
+      const FolderFiles files_after = read_folder_files(folder_);
+      trust_rewritten(files_before, files_after);
+      learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(std::string("a start") + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
                                                         : ", which failed"));
       if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
-      if (told) check(told->first, told->second);
+      if (told) check(told->first, told->second, true, files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -626,7 +629,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
-    if (!check(opened_rows, merged_a_change(*first))) return;
+    if (!check(opened_rows, merged_a_change(*first), true, files_before)) return;
     first.reset();
     auto second = open_checked("a second opening");
     if (!second) return;
@@ -679,15 +682,27 @@ class HistorySequence {
 
   // --- checks -------------------------------------------------------------------------------------------------
 
-  bool check(const std::vector<ObservedRow>& rows, bool limit_holds, bool file_read = true) {
+  // The store's rows after an action against the model; `read` is the folder as the action found it.
+  bool check(const std::vector<ObservedRow>& rows, bool limit_holds, bool file_read, const FolderFiles& read) {
     auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds, file_read});
     if (!faults.empty()) {
       faults_.insert(faults_.end(), faults.begin(), faults.end());
       return false;
     }
     model_.settle(rows, file_read);
+    // A row as the store read it is one of its versions too: that file put back again is no new edit.
+    if (file_read) learn_versions_of({read[kHistoryFile]});
     last_seen_ = rows;
     return true;
+  }
+
+  // The rows of these documents as versions the store knows (read, or written by a process killed after).
+  void learn_versions_of(std::initializer_list<std::optional<std::string>> documents) {
+    for (const auto& document : documents) {
+      for (const auto& row : rows_of_document(document)) {
+        if (model_.rows().contains(row.id)) model_.rows()[row.id].versions.emplace(row.text, row.pinned);
+      }
+    }
   }
 
   // Every file the store wrote reads.

@@ -23,6 +23,7 @@ struct ModelRow {
   std::set<std::string> texts;  // every text the row had; its edit by another program adds one
   std::optional<std::string> edited_text;  // an outside edit not yet seen by the store
   std::set<std::pair<std::string, bool>> versions;  // the texts and pins the store held the row with
+  bool removal_asked = false;  // a delete, clear or trim took it, told or not: history.json.removed may name it
 };
 
 // A row as the store holds it.
@@ -47,7 +48,15 @@ class HistoryModel {
   const std::map<std::string, ModelRow>& rows() const { return rows_; }
 
   void copied(const std::string& id, const std::string& text) { rows_[id] = ModelRow{RowExpectation::Present, false, {text}, {}}; }
-  void removed(const std::string& id) { rows_[id].expected = RowExpectation::Absent; }
+  void removed(const std::string& id) {
+    rows_[id].expected = RowExpectation::Absent;
+    rows_[id].removal_asked = true;
+  }
+  // A removal that was never told saved.
+  void unsure_removal(const std::string& id) {
+    rows_[id].expected = RowExpectation::Either;
+    rows_[id].removal_asked = true;
+  }
   void pinned(const std::string& id, bool pinned) { rows_[id].pinned = pinned; }
   // A change that was never told saved.
   void unsure(const std::string& id) { rows_[id].expected = RowExpectation::Either; }
@@ -122,7 +131,10 @@ class HistoryModel {
       const auto found = held.find(id);
       if (found == held.end()) {
         // Gone through the limit: the user may see it again only from a file put back.
-        if (row.expected == RowExpectation::Present) row.expected = RowExpectation::Either;
+        if (row.expected == RowExpectation::Present) {
+          row.expected = RowExpectation::Either;
+          row.removal_asked = true;
+        }
         continue;
       }
       row.expected = RowExpectation::Present;

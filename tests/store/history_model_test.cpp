@@ -328,7 +328,7 @@ class HistorySequence {
     const std::string id(store_->items[pick(store_->items.size())].id().value_or(""));
     change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return told_of(delete_item(store, id)); },
             [=](HistoryModel& model, const auto&, const auto&) { model.removed(id); },
-            [=](HistoryModel& model) { model.unsure(id); }});
+            [=](HistoryModel& model) { model.unsure_removal(id); }});
   }
 
   void clear() {
@@ -341,7 +341,7 @@ class HistorySequence {
               for (const auto& id : unpinned) model.removed(id);
             },
             [=](HistoryModel& model) {
-              for (const auto& id : unpinned) model.unsure(id);
+              for (const auto& id : unpinned) model.unsure_removal(id);
             }});
   }
 
@@ -649,8 +649,12 @@ class HistorySequence {
     for (const auto& row : in_file) pinned_in_file.emplace(row.id, row.pinned);
     const bool rows_untrusted = untrusted_[kBackupFile] || untrusted_[kRecordFile] || untrusted_[kJournalFile];
     for (auto& [id, row] : model_.rows()) {
-      // Without the store's own list of removals, older side files may bring back what the user removed.
-      if (untrusted_[kRemovalsFile] && row.expected == RowExpectation::Absent) model_.unsure(id);
+      // Without the store's own list of removals, older side files may bring back what the user removed, and an
+      // older list may take what it named once.
+      if (untrusted_[kRemovalsFile] && row.removal_asked) {
+        model_.unsure(id);
+        model_.unsure_pin(id);
+      }
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {
         // Back from a side file of any age, it may hold any pin it had.

@@ -23,6 +23,7 @@ struct ModelRow {
   std::set<std::string> texts;  // every text the row had; its edit by another program adds one
   std::optional<std::string> edited_text;  // an outside edit not yet seen by the store
   std::set<std::pair<std::string, bool>> versions;  // the texts and pins the store held the row with
+  bool removal_asked = false;  // a delete, clear or trim took it, told or not: history.json.removed may name it
 };
 
 // A row as the store holds it.
@@ -38,6 +39,7 @@ struct ObservedRow {
 struct CheckScope {
   uint64_t limit = 0;        // the item limit in force
   bool limit_holds = false;  // the action trimmed (a copy saved, a merge): no more unpinned rows than the limit allows
+  bool file_read = true;     // the store read or wrote history.json: an outside edit in it is taken in
 };
 
 class HistoryModel {
@@ -46,7 +48,15 @@ class HistoryModel {
   const std::map<std::string, ModelRow>& rows() const { return rows_; }
 
   void copied(const std::string& id, const std::string& text) { rows_[id] = ModelRow{RowExpectation::Present, false, {text}, {}}; }
-  void removed(const std::string& id) { rows_[id].expected = RowExpectation::Absent; }
+  void removed(const std::string& id) {
+    rows_[id].expected = RowExpectation::Absent;
+    rows_[id].removal_asked = true;
+  }
+  // A removal that was never told saved.
+  void unsure_removal(const std::string& id) {
+    rows_[id].expected = RowExpectation::Either;
+    rows_[id].removal_asked = true;
+  }
   void pinned(const std::string& id, bool pinned) { rows_[id].pinned = pinned; }
   // A change that was never told saved.
   void unsure(const std::string& id) { rows_[id].expected = RowExpectation::Either; }
@@ -89,7 +99,9 @@ class HistoryModel {
       if (row.pinned && seen.pinned != *row.pinned) {
         rows_of_fault[*row.pinned ? "pinned by the user, unpinned" : "unpinned by the user, pinned"].push_back(id);
       }
-      if (row.edited_text && seen.text != *row.edited_text) rows_of_fault["edited by hand, edit lost"].push_back(id);
+      if (scope.file_read && row.edited_text && seen.text != *row.edited_text) {
+        rows_of_fault["edited by hand, edit lost"].push_back(id);
+      }
       if (!row.texts.contains(seen.text)) rows_of_fault["holding a text they never had"].push_back(id);
     }
     for (const auto& row : observed) {
@@ -111,15 +123,18 @@ class HistoryModel {
   static std::string short_id(const std::string& id) { return id.size() > 6 ? id.substr(id.size() - 6) : id; }
 
   // After a check that passed: what the store shows settles every change that was never told saved.
-  void settle(const std::vector<ObservedRow>& observed) {
+  void settle(const std::vector<ObservedRow>& observed, bool file_read = true) {
     std::map<std::string, const ObservedRow*> held;
     for (const auto& row : observed) held.emplace(row.id, &row);
     for (auto& [id, row] : rows_) {
-      row.edited_text.reset();
+      if (file_read) row.edited_text.reset();
       const auto found = held.find(id);
       if (found == held.end()) {
         // Gone through the limit: the user may see it again only from a file put back.
-        if (row.expected == RowExpectation::Present) row.expected = RowExpectation::Either;
+        if (row.expected == RowExpectation::Present) {
+          row.expected = RowExpectation::Either;
+          row.removal_asked = true;
+        }
         continue;
       }
       row.expected = RowExpectation::Present;

@@ -1,7 +1,7 @@
 // Random sequences of what a user, other programs and a dying process do to the history's data folder, each
 // checked against the plain model of history_model.h after every change and every start.
 //
-// RARARODAR_MODEL_SEED=n runs sequence n alone; RARARODAR_MODEL_SEQUENCES (default 12) and RARARODAR_MODEL_STEPS
+// RARARODAR_MODEL_SEED=n runs sequence n alone; RARARODAR_MODEL_SEQUENCES (default 20) and RARARODAR_MODEL_STEPS
 // (default 40) set the budget of a longer run, from RARARODAR_MODEL_FIRST_SEED (default 1); RARARODAR_MODEL_KEEP=1
 // keeps a failed sequence's data folder.
 
@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <deque>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -90,16 +91,29 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_at_limit(const fs::p
   return open_history_full_store(path, limit);
 }
 
+// The copied text of a row as history.json holds it; empty when it holds none.
+std::string text_of(const json& item) {
+  const auto original = item.find("OriginalClipboardData");
+  if (original == item.end() || !original->is_object()) return {};
+  const auto text = original->find("TextData");
+  return text != original->end() && text->is_string() ? text->get<std::string>() : std::string();
+}
+
 std::vector<ObservedRow> observe(const HistoryFullStore& store) {
   std::vector<ObservedRow> rows;
   rows.reserve(store.items.size());
-  for (const auto& item : store.items) {
-    std::string text;
-    const json value = item.json();
-    if (auto original = value.find("OriginalClipboardData"); original != value.end() && original->is_object()) {
-      if (auto found = original->find("TextData"); found != original->end() && found->is_string()) text = *found;
-    }
-    rows.push_back({std::string(item.id().value_or("")), item.is_pinned(), std::move(text)});
+  for (const auto& item : store.items) rows.push_back({std::string(item.id().value_or("")), item.is_pinned(), text_of(item.json())});
+  return rows;
+}
+
+// The rows of a history.json's bytes, as far as they read.
+std::vector<ObservedRow> rows_of_document(const std::optional<std::string>& bytes) {
+  std::vector<ObservedRow> rows;
+  const json value = json::parse(bytes.value_or(""), nullptr, false);
+  if (!value.is_array()) return rows;
+  for (const auto& item : value) {
+    if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
+    rows.push_back({item["Id"], item.value("IsPinned", false), text_of(item)});
   }
   return rows;
 }
@@ -178,11 +192,21 @@ const FolderFiles& foreign_files() {
   return files;
 }
 
+// What the user is told of a change: nothing when it was saved.
+template <typename Result>
+std::string told_of(const std::expected<Result, HistoryFullStoreError>& result) {
+  if (result) return {};
+  // A copy the pinned items leave no room for is refused, as it should be.
+  const bool refusal = result.error().kind == HistoryFullStoreErrorKind::ItemNotKept;
+  return (refusal ? "refused: " : "") + describe(result.error());
+}
+
 // A change the user makes through the running store: what it does, and what the model learns when it is told
 // saved (with the rows before and after it) or when it never is.
 struct UserChange {
   std::string name;
-  std::function<bool(HistoryFullStore&)> run;
+  // Empty when the change was told saved; else why not, with "refused" first when the store may refuse it.
+  std::function<std::string(HistoryFullStore&)> run;
   std::function<void(HistoryModel&, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after)> told;
   std::function<void(HistoryModel&)> untold;
   bool trims = false;  // a copy: the limit holds after it
@@ -278,8 +302,7 @@ class HistorySequence {
     const uint64_t limit = limit_;
     change({"copy " + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
-              return append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit)
-                  .has_value();
+              return told_of(append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit));
             },
             [=](HistoryModel& model, const auto&, const auto&) { model.copied(id, text); },
             [=](HistoryModel& model) {
@@ -295,7 +318,7 @@ class HistorySequence {
     const std::string id(item.id().value_or(""));
     const bool pinned = !item.is_pinned();
     change({std::string(pinned ? "pin " : "unpin ") + HistoryModel::short_id(id),
-            [=](HistoryFullStore& store) { return toggle_pin(store, id).has_value(); },
+            [=](HistoryFullStore& store) { return told_of(toggle_pin(store, id)); },
             [=](HistoryModel& model, const auto&, const auto&) { model.pinned(id, pinned); },
             [=](HistoryModel& model) { model.unsure_pin(id); }});
   }
@@ -303,9 +326,9 @@ class HistorySequence {
   void delete_a_row() {
     if (store_->items.empty()) return copy();
     const std::string id(store_->items[pick(store_->items.size())].id().value_or(""));
-    change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return delete_item(store, id).has_value(); },
+    change({"delete " + HistoryModel::short_id(id), [=](HistoryFullStore& store) { return told_of(delete_item(store, id)); },
             [=](HistoryModel& model, const auto&, const auto&) { model.removed(id); },
-            [=](HistoryModel& model) { model.unsure(id); }});
+            [=](HistoryModel& model) { model.unsure_removal(id); }});
   }
 
   void clear() {
@@ -313,12 +336,12 @@ class HistorySequence {
     for (const auto& item : store_->items) {
       if (!item.is_pinned()) unpinned.emplace_back(item.id().value_or(""));
     }
-    change({"clear the unpinned rows", [](HistoryFullStore& store) { return clear_unpinned(store).has_value(); },
+    change({"clear the unpinned rows", [](HistoryFullStore& store) { return told_of(clear_unpinned(store)); },
             [=](HistoryModel& model, const auto&, const auto&) {
               for (const auto& id : unpinned) model.removed(id);
             },
             [=](HistoryModel& model) {
-              for (const auto& id : unpinned) model.unsure(id);
+              for (const auto& id : unpinned) model.unsure_removal(id);
             }});
   }
 
@@ -329,7 +352,7 @@ class HistorySequence {
     }
     // An undo copy of another data folder's gives its rows back to a user who asks for them.
     const bool foreign_undo = untrusted_[kUndoFile];
-    change({"undo", [](HistoryFullStore& store) { return undo_removal(store).has_value(); },
+    change({"undo", [](HistoryFullStore& store) { return told_of(undo_removal(store)); },
             [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
               std::set<std::string> held;
               for (const auto& row : before) held.insert(row.id);
@@ -364,25 +387,32 @@ class HistorySequence {
       const size_t kill_at = 1 + pick(24);
       const FolderFiles files_before = read_folder_files(folder_);
       const auto ended = test::run_killed_at_file_call(kill_at, [&]() -> std::string {
-        if (!user_change.run(*store_)) return "untold";
+        if (const std::string refused = user_change.run(*store_); !refused.empty()) return refused;
         return rows_text(observe(*store_), merged_a_change(*store_));
       });
-      trust_rewritten(files_before, read_folder_files(folder_));
+      const FolderFiles files_after = read_folder_files(folder_);
+      trust_rewritten(files_before, files_after);
+      learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
       store_.reset();
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
                                            : told ? ", saved before file call " + std::to_string(kill_at) + "; the program ends"
-                                                  : ", not saved; the program ends"));
-      if (!told) return user_change.untold(model_);
+                                                  : ", not saved (" + ended.told.value_or("") + "); the program ends"));
+      if (!told) {
+        const std::string refused = ended.told.value_or("it ended the process");
+        if (!ended.killed && !refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
+        return user_change.untold(model_);
+      }
       user_change.told(model_, before, told->first);
-      check(told->first, user_change.trims || told->second);
+      check(told->first, user_change.trims, files_after != files_before, files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
     store_->events.clear();
-    if (!user_change.run(*store_)) {
-      log(user_change.name + ", not saved");
+    if (const std::string refused = user_change.run(*store_); !refused.empty()) {
+      log(user_change.name + ", not saved (" + refused + ")");
       user_change.untold(model_);
+      if (!refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
       return;
     }
     log(user_change.name);
@@ -390,7 +420,8 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
-    check(observe(*store_), user_change.trims || merged_a_change(*store_));
+    // A change that wrote nothing (an undo with nothing to bring back) has not read history.json again.
+    check(observe(*store_), user_change.trims, files_after != files_before, files_before);
   }
 
   // --- what other programs do ---------------------------------------------------------------------------------
@@ -403,6 +434,15 @@ class HistorySequence {
     std::string what = "history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) + " written back";
     FolderFiles files = read_folder_files(folder_);
     files[kHistoryFile] = snapshot[kHistoryFile];
+    what += change_side_files(files);
+    for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
+    log(what + (store_ ? " while the program runs" : ""));
+    expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.
+  std::string change_side_files(FolderFiles& files) {
+    std::string what;
     for (size_t index = 1; index < kFileNames.size(); ++index) {
       const size_t fate = pick(10);
       if (fate < 4) continue;
@@ -427,18 +467,59 @@ class HistorySequence {
         what += ", " + name + " retyped";
       }
     }
-    for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
-    log(what + (store_ ? " while the program runs" : ""));
+    return what;
+  }
+
+  // What the user may see of a document written back. One the store wrote is an older copy of its rows; of one
+  // it does not know as its own (it lost its record since), every row may pass for an edit made elsewhere, which
+  // wins.
+  void expect_of_written_back(const std::vector<ObservedRow>& in_file, size_t key) {
     model_.edits_overwritten();
-    // A row the store never held as the file holds it is an edit made elsewhere (one of outside_edit's, put
-    // back): its text wins, and its pin may.
-    for (const auto& row : rows_of_document(snapshot[kHistoryFile])) {
+    bool own_document = std::ranges::find(known_documents_, key) != known_documents_.end();
+    for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
-      if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) continue;
+      if (known != model_.rows().end() && !known->second.versions.contains({row.text, row.pinned})) own_document = false;
+    }
+    // Rows of a file put in place that the store never opened are gone with it.
+    std::set<std::string> in_snapshot;
+    for (const auto& row : in_file) in_snapshot.insert(row.id);
+    for (const auto& [id, row] : model_.rows()) {
+      if (row.versions.empty() && !in_snapshot.contains(id) && row.expected == RowExpectation::Present) model_.unsure(id);
+    }
+    if (!own_document) expect_removals_elsewhere(in_file);
+    for (const auto& row : in_file) {
+      const auto known = model_.rows().find(row.id);
+      if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
+        if (!own_document && known != model_.rows().end()) {
+          known->second.texts.insert(row.text);
+          model_.unsure_pin(row.id);
+        }
+        continue;
+      }
+      // A row the store never held as the file holds it is an edit made elsewhere (one of outside_edit's, put
+      // back): its text wins, and its pin may.
       model_.edited(row.id, row.text);
       model_.unsure_pin(row.id);
     }
   }
+
+  // A file of another program's tells a removal there of each row it lacks that is older than one it holds (the
+  // store's rows run newest first): those rows may go.
+  void expect_removals_elsewhere(const std::vector<ObservedRow>& in_file) {
+    std::set<std::string> held;
+    for (const auto& row : in_file) held.insert(row.id);
+    bool older = false;
+    for (const auto& row : last_seen_) {
+      if (held.contains(row.id)) {
+        older = true;
+      } else if (older && model_.rows().contains(row.id) && model_.rows()[row.id].expected == RowExpectation::Present) {
+        model_.unsure(row.id);
+        model_.unsure_pin(row.id);
+      }
+    }
+  }
+
+  static size_t document_key(const std::optional<std::string>& bytes) { return std::hash<std::string>{}(bytes.value_or("")); }
 
   std::optional<std::string> retyped(const std::optional<std::string>& file) {
     const std::string values[] = {"\"text\"", "[1, 2]", "{}", "true", "null", "12", "-1", "1.5"};
@@ -450,22 +531,6 @@ class HistorySequence {
       return value.dump();
     }
     return values[pick(std::size(values))];
-  }
-
-  static std::vector<ObservedRow> rows_of_document(const std::optional<std::string>& bytes) {
-    std::vector<ObservedRow> rows;
-    const json value = json::parse(bytes.value_or(""), nullptr, false);
-    if (!value.is_array()) return rows;
-    for (const auto& item : value) {
-      if (!item.is_object() || !item.contains("Id") || !item["Id"].is_string()) continue;
-      const json* original = item.contains("OriginalClipboardData") ? &item["OriginalClipboardData"] : nullptr;
-      std::string text;
-      if (original && original->is_object() && original->contains("TextData") && (*original)["TextData"].is_string()) {
-        text = (*original)["TextData"];
-      }
-      rows.push_back({item["Id"], item.value("IsPinned", false), std::move(text)});
-    }
-    return rows;
   }
 
   // One row of history.json given another text by hand, one whose pin in the file is the user's.
@@ -489,6 +554,7 @@ class HistorySequence {
     item["OriginalClipboardData"]["TextData"] = text;
     test::write_file(history_path(), write_json_pretty(document));
     model_.edited(id, text);
+    expect_removals_elsewhere(rows_of_document(test::read_file(history_path())));
     log("row " + HistoryModel::short_id(id) + " edited by hand" + (store_ ? " while the program runs" : ""));
   }
 
@@ -535,6 +601,7 @@ class HistorySequence {
   void start() {
     store_.reset();
     expect_less_of_untrusted_files();
+    forget_documents_without_record();
     if (kill_next_) {
       kill_next_ = false;
       const size_t kill_at = 1 + pick(24);
@@ -543,13 +610,15 @@ class HistorySequence {
         auto opened = open_checked("the opening");
         return opened ? rows_text(observe(*opened), merged_a_change(*opened)) : faults_.back();
       });
-      trust_rewritten(files_before, read_folder_files(folder_));
+      const FolderFiles files_after = read_folder_files(folder_);
+      trust_rewritten(files_before, files_after);
+      learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(std::string("a start") + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
                                                         : ", which failed"));
       if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
-      if (told) check(told->first, told->second);
+      if (told) check(told->first, told->second, true, files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -560,7 +629,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
-    if (!check(opened_rows, merged_a_change(*first))) return;
+    if (!check(opened_rows, merged_a_change(*first), true, files_before)) return;
     first.reset();
     auto second = open_checked("a second opening");
     if (!second) return;
@@ -580,8 +649,12 @@ class HistorySequence {
     for (const auto& row : in_file) pinned_in_file.emplace(row.id, row.pinned);
     const bool rows_untrusted = untrusted_[kBackupFile] || untrusted_[kRecordFile] || untrusted_[kJournalFile];
     for (auto& [id, row] : model_.rows()) {
-      // Without the store's own list of removals, older side files may bring back what the user removed.
-      if (untrusted_[kRemovalsFile] && row.expected == RowExpectation::Absent) model_.unsure(id);
+      // Without the store's own list of removals, older side files may bring back what the user removed, and an
+      // older list may take what it named once.
+      if (untrusted_[kRemovalsFile] && row.removal_asked) {
+        model_.unsure(id);
+        model_.unsure_pin(id);
+      }
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {
         // Back from a side file of any age, it may hold any pin it had.
@@ -595,23 +668,45 @@ class HistorySequence {
     }
   }
 
-  // A side file the store wrote again is its own once more.
+  // A side file the store wrote again is its own once more; a history.json it wrote is one of its documents.
   void trust_rewritten(const FolderFiles& before, const FolderFiles& after) {
     for (size_t index = 1; index < kFileNames.size(); ++index) {
       if (before[index] != after[index]) untrusted_[index] = false;
     }
+    if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
+      known_documents_.push_back(document_key(after[kHistoryFile]));
+      if (known_documents_.size() > 48) known_documents_.pop_front();
+    }
+  }
+
+  // The store knows its earlier documents from its record: a start without it knows none.
+  void forget_documents_without_record() {
+    if (untrusted_[kRecordFile]) known_documents_.clear();
   }
 
   // --- checks -------------------------------------------------------------------------------------------------
 
-  bool check(const std::vector<ObservedRow>& rows, bool limit_holds) {
-    auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds});
+  // The store's rows after an action against the model; `read` is the folder as the action found it.
+  bool check(const std::vector<ObservedRow>& rows, bool limit_holds, bool file_read, const FolderFiles& read) {
+    auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds, file_read});
     if (!faults.empty()) {
       faults_.insert(faults_.end(), faults.begin(), faults.end());
       return false;
     }
-    model_.settle(rows);
+    model_.settle(rows, file_read);
+    // A row as the store read it is one of its versions too: that file put back again is no new edit.
+    if (file_read) learn_versions_of({read[kHistoryFile]});
+    last_seen_ = rows;
     return true;
+  }
+
+  // The rows of these documents as versions the store knows (read, or written by a process killed after).
+  void learn_versions_of(std::initializer_list<std::optional<std::string>> documents) {
+    for (const auto& document : documents) {
+      for (const auto& row : rows_of_document(document)) {
+        if (model_.rows().contains(row.id)) model_.rows()[row.id].versions.emplace(row.text, row.pinned);
+      }
+    }
   }
 
   // Every file the store wrote reads.
@@ -626,10 +721,10 @@ class HistorySequence {
   void keep_snapshot() {
     const FolderFiles files = read_folder_files(folder_);
     if (!files[kHistoryFile] || (!snapshots_.empty() && snapshots_.back()[kHistoryFile] == files[kHistoryFile])) return;
+    // The latest ones only: the store knows its own documents for a few dozen writes back.
     if (snapshots_.size() == 16) {
-      const size_t dropped = pick(snapshots_.size());
-      snapshots_.erase(snapshots_.begin() + static_cast<std::ptrdiff_t>(dropped));
-      snapshot_numbers_.erase(snapshot_numbers_.begin() + static_cast<std::ptrdiff_t>(dropped));
+      snapshots_.erase(snapshots_.begin());
+      snapshot_numbers_.erase(snapshot_numbers_.begin());
     }
     snapshots_.push_back(files);
     snapshot_numbers_.push_back(steps_.size());
@@ -646,6 +741,8 @@ class HistorySequence {
   int copies_ = 0;
   int edits_ = 0;
   int restores_ = 0;
+  std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
+  std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
@@ -656,7 +753,7 @@ class HistorySequence {
 TEST(HistoryModel, RandomSequencesLoseNothingTheUserKept) {
   const uint64_t alone = environment_number("RARARODAR_MODEL_SEED", 0);
   const uint64_t first = alone != 0 ? alone : environment_number("RARARODAR_MODEL_FIRST_SEED", 1);
-  const uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_MODEL_SEQUENCES", 12);
+  const uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_MODEL_SEQUENCES", 20);
   const uint64_t steps = environment_number("RARARODAR_MODEL_STEPS", 40);
   uint64_t failures = 0;
   uint64_t steps_taken = 0;

@@ -107,8 +107,8 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   DocumentFingerprint written = record->document;
   auto known = std::move(record->versions);
   auto backup_items = backup_rows_if(store, record->backup);
+  // The journal's records apply to these rows as written; the removals are taken from them after it.
   auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
-  drop_named_removals(store.removed_ids, rows.items);
   store.items = std::move(rows.items);
   store.document = std::move(written);
   store.document_rows = HistoryRowVersions(store.items, std::move(known));

@@ -195,7 +195,7 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   keep_brought_back(removed_outside, new_items);
   drop_removed_elsewhere(new_items, removed_outside);
   merge_common_rows(store, new_items, file_items);
-  HistoryRowVersions file_rows = store.document_rows.then(file_items);
+  HistoryRowVersions file_rows = store.document_rows.then(file_items, store.items);
   std::optional<std::vector<HistoryItem>> held_left;
   if (!removed_outside.empty()) {
     held_left = store.items;

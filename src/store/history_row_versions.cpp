@@ -56,13 +56,16 @@ HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items, Kn
   std::ranges::sort(rows_, {}, &Row::id);
 }
 
-HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items) const {
+HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items,
+                                            const std::vector<HistoryItem>& also) const {
   KnownVersions known;
-  known.reserve(items.size());
-  for (const auto& item : items) {
-    if (!item.id()) continue;
-    auto earlier = known_.find(id_key(*item.id()));
-    if (earlier != known_.end()) known.emplace(earlier->first, earlier->second);
+  known.reserve(items.size() + also.size());
+  for (const auto* list : {&items, &also}) {
+    for (const auto& item : *list) {
+      if (!item.id()) continue;
+      auto earlier = known_.find(id_key(*item.id()));
+      if (earlier != known_.end()) known.emplace(earlier->first, earlier->second);
+    }
   }
   return HistoryRowVersions(items, std::move(known));
 }

@@ -28,8 +28,9 @@ class HistoryRowVersions {
   // The rows of `items` as the latest versions, and `known` as every version of each row (the latest included).
   HistoryRowVersions(const std::vector<HistoryItem>& items, KnownVersions known);
 
-  // The rows of `items` as the latest versions, with the earlier versions known here of the rows they hold.
-  HistoryRowVersions then(const std::vector<HistoryItem>& items) const;
+  // The rows of `items` as the latest versions, with the earlier versions known here of the rows they hold, and of
+  // those `also` holds (the store's rows, when `items` are another program's file that may lack some).
+  HistoryRowVersions then(const std::vector<HistoryItem>& items, const std::vector<HistoryItem>& also = {}) const;
 
   // `ours`, the store's row now, against `theirs`, the file's row of the same Id. A version of the row the store
   // read or wrote is an older copy: the store's row wins. Any other is an edit made elsewhere: the file's row,

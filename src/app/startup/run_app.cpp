@@ -222,7 +222,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   StartedStores& stores = **started;
   // The data folder is this instance's now: its history is read while the rest is built, and the clipboard is
   // watched from here, so that the copies made meanwhile are stored once it is read.
-  HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
+  HistoryOpener history_ahead =
+      open_history_ahead(stores.data_folder, road_history_items(stores.settings.view.settings));
   ClipboardWatchStart clipboard_watch = start_clipboard_watch();
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);

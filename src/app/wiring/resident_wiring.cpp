@@ -12,6 +12,7 @@
 #include "common/try.h"
 #include "platform/mapped_file_pages.h"
 #include "resident/hotkey_table.h"
+#include "resident/notice_route.h"
 #include "resident/resident_host.h"
 #include "resident/resident_tray.h"
 #include "resident/startup_notice.h"
@@ -119,6 +120,7 @@ std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring
   wiring->window_ = parts.window;
   wiring->facade_ = parts.facade;
   wiring->close_hook_ = MainWindowCloseHook::install(parts.window.data(), sender);
+  wiring->notifications_ = open_session_notifications();
 
   ResidentBridgeParts bridge;
   bridge.gate = parts.gate;
@@ -156,7 +158,7 @@ void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> ope
 void ResidentWiring::window_ready(const StartupNoticeHotkeys& hotkeys) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
   bool balloon_shown = false;
-  notifications_ = open_session_notifications();
+  *notice_hotkey_ = notice_hotkey(hotkeys);
   tell_startup_notice(hotkeys, {.balloon =
                                         [this, &balloon_shown](const std::string& text) {
                                           balloon_shown = tray_ && tray_->visible() && tray_->show_balloon(text);
@@ -174,16 +176,18 @@ void ResidentWiring::window_ready(const StartupNoticeHotkeys& hotkeys) {
 }
 
 std::function<void(const std::string&, bool)> ResidentWiring::history_notice_tray() const {
-  return [tray = std::weak_ptr<ResidentTray>(tray_), window = window_](const std::string& text, bool standing) {
+  return [tray = std::weak_ptr<ResidentTray>(tray_), window = window_,
+          notifications = std::weak_ptr<DesktopNotifications>(notifications_),
+          hotkey = std::shared_ptr<const std::string>(notice_hotkey_)](const std::string& text, bool standing) {
     const auto shown = tray.lock();
-    if (!shown) return;
+    const auto notify = notifications.lock();
+    if (!shown || !notify) return;
+    // The tooltip names a standing notice also while the window is shown; it is told once, when it is new.
+    if (standing && !shown->set_notice(text)) return;
     // A shown window says it on its own pages and status line.
-    const bool hidden = !window || !window->isVisible();
-    if (standing) {
-      shown->set_notice(text, hidden);
-    } else if (hidden) {
-      (void)shown->show_passing_notice(text);
-    }
+    if (window && window->isVisible()) return;
+    tell_notice(tray_notice_message(text, *hotkey).toStdString(),
+                {.balloon = [&] { return shown->show_passing_notice(text); }, .notifications = *notify});
   };
 }
 

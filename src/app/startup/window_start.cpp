@@ -62,7 +62,7 @@ void on_main_window_started(WindowStart start) {
     // bring it up.
     (void)hide_main_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
-      start.resident.window_ready(start.settings.ui_hot_key);
+      start.resident.window_ready({start.settings.ui_hot_key, start.settings.ui_hot_key2});
       start_capture(start);
       result = WindowStartResult::Completed;
     }

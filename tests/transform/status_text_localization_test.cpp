@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
   const std::string_view table = status_text_table();
-  EXPECT_EQ(table.size(), 12193u);
+  EXPECT_EQ(table.size(), 12472u);
   std::set<std::string_view> english;
   size_t lines = 0;
   for (size_t start = 0; start < table.size();) {
@@ -23,7 +23,7 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
     ++lines;
     start = end + 1;
   }
-  EXPECT_EQ(lines, 118u);
+  EXPECT_EQ(lines, 119u);
 }
 
 struct LocalizeCase {

@@ -338,5 +338,58 @@ TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   EXPECT_TRUE(window_shown());
 }
 
+// The setup wizard by keys alone: one Escape closes it on each of its pages, the cloud page's provider chooser
+// holding the keys included, and gives the keys back to the button that opened it; 戻る leaves them on the
+// first page's first control.
+TEST_F(FocusJourney, OneEscapeClosesTheSetupWizardOnEveryPage) {
+  const std::string opener = "settings-ai-setup-open";
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys(opener));
+  const struct {
+    const char* page;
+    const char* button;     // on the first page, to the page; none for the first page itself
+    const char* first_key;  // the control that holds the keys once the page is shown
+  } pages[] = {
+      {"type", nullptr, "settings-ai-setup-local"},
+      {"ollama", "settings-ai-setup-local", "settings-ai-setup-endpoint"},
+      {"cloud", "settings-ai-setup-cloud", "settings-ai-setup-provider"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    ASSERT_TRUE(tab_to(opener)) << shot("wizard-opener-not-reached.png");
+    press("Return");
+    ASSERT_TRUE(gets_keys("settings-ai-setup-cancel")) << shot("wizard-no-keys.png");
+    if (page.button != nullptr) {
+      ASSERT_TRUE(press_until("shift+Tab", page.button, 6)) << shot("wizard-page-button-not-reached.png");
+      press("space");
+    } else {
+      ASSERT_TRUE(press_until("shift+Tab", page.first_key, 6)) << shot("wizard-first-control-not-reached.png");
+    }
+    ASSERT_TRUE(gets_keys(page.first_key)) << shot(std::string("wizard-") + page.page + "-no-keys.png");
+    shot(std::string("wizard-") + page.page + "-page.png");
+    press("Escape");
+    EXPECT_TRUE(wait_for([&] { return !shown("ai_setup_heading"); }, 10s))
+        << "one Escape left the wizard open: " << shot(std::string("wizard-") + page.page + "-escape.png");
+    EXPECT_TRUE(gets_keys(opener)) << "after the wizard: " << focused_control_path();
+    if (shown("ai_setup_heading")) press("Escape");  // a wizard left open must not take the next page's keys
+    (void)wait_for([&] { return !shown("ai_setup_heading"); }, 5s);
+  }
+
+  // 戻る from the cloud page: the first page's first control takes the keys, its ring drawn.
+  ASSERT_TRUE(tab_to(opener));
+  press("Return");
+  ASSERT_TRUE(gets_keys("settings-ai-setup-cancel"));
+  ASSERT_TRUE(press_until("shift+Tab", "settings-ai-setup-cloud", 6));
+  press("space");
+  ASSERT_TRUE(gets_keys("settings-ai-setup-provider"));
+  ASSERT_TRUE(press_until("Tab", "settings-ai-setup-back", 10)) << shot("wizard-back-not-reached.png");
+  press("space");
+  EXPECT_TRUE(wait_for([&] { return shown("ai_setup_type_step"); }, 10s)) << shot("wizard-back-stays.png");
+  EXPECT_TRUE(gets_keys("settings-ai-setup-local")) << "after 戻る: " << focused_control_path();
+  shot("wizard-after-back.png");
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("ai_setup_heading"); }, 10s));
+}
+
 }  // namespace
 }  // namespace rararodar

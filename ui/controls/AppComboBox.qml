@@ -27,7 +27,7 @@ ComboBox {
     }
     FocusRing {
         frame: box.background
-        visible: box.visualFocus
+        focus_owner: box
     }
     // The toolkit's box opens its list on the release of Space or Return alone, so the key whose press moved
     // the focus here (a button that turned a page) would open it: a release is the box's only after a press

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -305,8 +306,8 @@ TEST_F(FocusJourney, APageHotkeyClosesThePaletteAndShowsItsPage) {
   }
 }
 
-// After the record button was used by keys (a recording, or Escape, which is refused) the keys are back on
-// it, its ring shown, and Tab goes on to the control beside it.
+// While the record button records, the keys stay on it; after it was used by keys (a recording, or Escape,
+// which is refused) they are still there, its ring shown, and Tab goes on to the control beside it.
 TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   const std::string record = "settings-hotkey-secondary-record";
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
@@ -315,6 +316,9 @@ TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   press("Return");
   ASSERT_TRUE(wait_for([&] { return control_text(record) == "キーを入力してください..."; }))
       << shot("record-not-started.png");
+  // While it records the keys stay on the button, which says so and draws its ring.
+  EXPECT_TRUE(gets_keys(record)) << "while recording: " << focused_control_path();
+  shot("record-button-recording.png");
   press("ctrl+alt+k");
   const auto stored = [&] {
     const std::string key = settings_file().value("UiHotKey2", "");
@@ -336,6 +340,48 @@ TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   EXPECT_TRUE(stored()) << "Escape is refused, the key stays";
   EXPECT_TRUE(gets_keys(record)) << "after Escape: " << focused_control_path();
   EXPECT_TRUE(window_shown());
+}
+
+// The consent question asked by Space on the consent box and answered by Escape gives the keys back to the box,
+// which draws its ring: the next Space, which asks again, is not a surprise.
+TEST_F(FocusJourney, TheConsentBoxShowsItsRingWhenTheQuestionGivesTheKeysBack) {
+  const std::string box = "settings-ai-smart-actions-consent";
+  std::filesystem::create_directories(data());
+  std::ofstream(data() / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9"})";
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys(box));
+  ASSERT_TRUE(tab_to(box)) << shot("consent-box-not-reached.png");
+  press("space");
+  ASSERT_TRUE(gets_keys("ai-consent-cancel")) << "no question: " << shot("consent-question-not-open.png");
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("ai-consent-cancel"); })) << shot("consent-question-stays.png");
+  ASSERT_TRUE(gets_keys(box)) << "after the question: " << focused_control_path();
+  const auto control = control_rect(box);
+  ASSERT_TRUE(control);
+  // The ring is drawn round the box at the control's left end, its label beside it.
+  const Point mark{control->rect.x + 9, control->rect.centre().y};
+  const auto ring_drawn = [&] {
+    const auto ring = control_rect("focus_ring");
+    return ring && ring->visible && ring->rect.contains(mark);
+  };
+  EXPECT_TRUE(wait_for(ring_drawn, 5s)) << "no ring round the consent box: " << shot("consent-box-no-ring.png");
+  shot("consent-box-after-question.png");
+  EXPECT_EQ(control->checked, std::optional<bool>(false)) << "Escape ticked the box";
+}
+
+// The home page's detail field is a Tab stop: with the keys its frame changes to the focus colour.
+TEST_F(FocusJourney, TheHomePagesDetailFieldShowsItHasTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(R"({"name": "value"})"));
+  ASSERT_NO_FATAL_FAILURE(show_page("ctrl+shift+v", "clipboard-detail"));
+  const auto field = settled_control("clipboard-detail");
+  ASSERT_TRUE(field && field->in_view()) << shot("detail-field-not-shown.png");
+  const Point frame{field->rect.x, field->rect.centre().y};
+  const int resting = pixel_brightness(shot("detail-field-resting.png"), frame);
+  ASSERT_TRUE(tab_to("clipboard-detail", 60)) << shot("detail-field-not-reached.png");
+  const auto focused = shot("detail-field-focused.png");
+  EXPECT_GT(std::abs(pixel_brightness(focused, frame) - resting), 40)
+      << "the frame looks the same with the keys: " << focused;
 }
 
 // The setup wizard by keys alone: one Escape closes it on each of its pages, the cloud page's provider chooser

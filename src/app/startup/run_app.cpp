@@ -71,27 +71,6 @@ int fail(const StartupFailure& failure) {
   return kExitAppFailed;
 }
 
-// What a start refused for its hotkeys still holds while its message is read.
-struct RefusedStart {
-  ResidentCommandReceiver& commands;
-  std::unique_ptr<ResidentInstance>& instance;
-  TerminationSignals* termination = nullptr;
-};
-
-// Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
-// Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
-int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
-  const HotkeyRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
-  report("start-up failed: " + text.english);
-  report("起動できませんでした: " + text.japanese);
-  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
-    RefusedStartAnswers answers(std::move(refused.commands));
-    show_hotkey_refusal_window(text, refused.termination);
-    (void)close_resident_endpoint(std::move(refused.instance));
-  }
-  return kExitAppFailed;
-}
-
 // The toolkit aborts when it cannot open the display; say so plainly instead. Other platforms (offscreen
 // in tests) need no display.
 [[nodiscard]] std::expected<void, std::string> display_reachable() {
@@ -107,6 +86,41 @@ void configure_application(QApplication& application) {
   (void)install_qt_dialog_translations(application);
   QApplication::setWindowIcon(program_icon_image());
   install_accessible_enabled_state();
+}
+
+// A start stopped before its window, on standard error; a refusal the user must act on is said in both languages
+// and in a window as well, as a start from the menu or the session has no terminal.
+int fail_start(int& argc, char** argv, const StartupFailure& failure) {
+  const int status = fail(failure);
+  if (failure.japanese.empty()) return status;
+  report("起動できませんでした: " + failure.japanese);
+  if (!display_reachable()) return status;
+  auto termination = TerminationSignals::install();
+  QApplication application(argc, argv);
+  configure_application(application);
+  show_start_refusal_window({failure.message, failure.japanese}, termination ? termination->get() : nullptr);
+  return status;
+}
+
+// What a start refused for its hotkeys still holds while its message is read.
+struct RefusedStart {
+  ResidentCommandReceiver& commands;
+  std::unique_ptr<ResidentInstance>& instance;
+  TerminationSignals* termination = nullptr;
+};
+
+// Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
+// Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
+int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
+  const StartRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
+  report("start-up failed: " + text.english);
+  report("起動できませんでした: " + text.japanese);
+  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
+    RefusedStartAnswers answers(std::move(refused.commands));
+    show_start_refusal_window(text, refused.termination);
+    (void)close_resident_endpoint(std::move(refused.instance));
+  }
+  return kExitAppFailed;
 }
 
 // Every handler on the window; a callback or part left unbound stops the start with its name.
@@ -203,12 +217,13 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   ResidentInstanceClaim claim(commands);
   auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
                                    claim);
-  if (!started) return fail(started.error());
+  if (!started) return fail_start(argc, argv, started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
   // The data folder is this instance's now: its history is read while the rest is built, and the clipboard is
   // watched from here, so that the copies made meanwhile are stored once it is read.
-  HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
+  HistoryOpener history_ahead =
+      open_history_ahead(stores.data_folder, road_history_items(stores.settings.view.settings));
   ClipboardWatchStart clipboard_watch = start_clipboard_watch();
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);

@@ -153,11 +153,11 @@ void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> ope
   *open_settings_page_ = std::move(open);
 }
 
-void ResidentWiring::window_ready(const std::string& hotkey_text) {
+void ResidentWiring::window_ready(const StartupNoticeHotkeys& hotkeys) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
   bool balloon_shown = false;
   notifications_ = open_session_notifications();
-  tell_startup_notice(hotkey_text, {.balloon =
+  tell_startup_notice(hotkeys, {.balloon =
                                         [this, &balloon_shown](const std::string& text) {
                                           balloon_shown = tray_ && tray_->visible() && tray_->show_balloon(text);
                                           return balloon_shown;

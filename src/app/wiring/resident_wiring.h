@@ -19,6 +19,7 @@
 #include "resident/resident_bridge.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
+#include "resident/startup_notice.h"
 #include "runtime/lifecycle_gate.h"
 #include "settings/app_settings.h"
 #include "ui/main_window.h"
@@ -61,7 +62,7 @@ class ResidentWiring {
 
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up (or the
   // window, shown once, on its status line).
-  void window_ready(const std::string& hotkey_text);
+  void window_ready(const StartupNoticeHotkeys& hotkeys);
 
   // Shows a history notice on the tray (`standing`; "": it is over) in its tooltip while it stands, and a notice
   // or a message once in a balloon while the window is hidden. On the UI thread; does nothing once the tray is

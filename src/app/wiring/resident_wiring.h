@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ai/smart_action_state.h"
+#include "app/wiring/exit_request.h"
 #include "resident/resident_bridge.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
@@ -39,8 +40,10 @@ struct ResidentWiringParts {
   MainWindow facade;
   std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
   std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
-  // The exit cancels a running recommendation, so its worker gives the gate's token back at once.
+  // What the exit stops at once (app/wiring/exit_request.h); each may be none.
   std::shared_ptr<SmartActionState> recommendation = {};
+  std::shared_ptr<ShellDialogPort> dialogs = {};
+  std::shared_ptr<MacroMessageSlot> messages = {};
 };
 
 // The page name a show command asks for.

@@ -117,11 +117,11 @@ bool ResidentTray::show_balloon(std::string_view text) {
   return show_message(tray_balloon_message(text));
 }
 
-void ResidentTray::set_notice(std::string_view notice, bool balloon) {
-  if (notice == notice_) return;
+bool ResidentTray::set_notice(std::string_view notice) {
+  if (notice == notice_) return false;
   notice_ = notice;
   icon_->setToolTip(tray_tooltip(notice_));
-  if (balloon && !notice_.empty()) (void)show_message(tray_notice_message(notice_, hotkey_text_));
+  return !notice_.empty();
 }
 
 bool ResidentTray::show_passing_notice(std::string_view message) {

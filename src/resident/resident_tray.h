@@ -30,10 +30,9 @@ class ResidentTray {
   bool visible() const;
   // A notice on the icon: `text` followed by the hint that it brings the window back.
   bool show_balloon(std::string_view text);
-  // A notice that stands until another replaces it ("": none): the tooltip names it while it stands, and one
-  // that differs from the standing one is shown once in the balloon when `balloon` is true, with the hint of
-  // the last show_balloon.
-  void set_notice(std::string_view notice, bool balloon);
+  // A notice that stands until another replaces it ("": none): the tooltip names it while it stands. True when
+  // it differs from the standing one and is not "": it is to be told once (show_passing_notice).
+  [[nodiscard]] bool set_notice(std::string_view notice);
   // A notice that is over as soon as it is told: once in the balloon, with the hint of the last show_balloon;
   // the tooltip keeps the standing notice.
   bool show_passing_notice(std::string_view message);

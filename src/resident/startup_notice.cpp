@@ -1,21 +1,23 @@
 #include "resident/startup_notice.h"
 
+#include "resident/notice_route.h"
 #include "resident/resident_tray.h"
 
 namespace rararodar {
 
+const std::string& notice_hotkey(const StartupNoticeHotkeys& hotkeys) {
+  return hotkeys.main.empty() ? hotkeys.second : hotkeys.main;
+}
+
 void tell_startup_notice(const StartupNoticeHotkeys& hotkeys, StartupNoticeRoutes routes) {
-  if (routes.balloon(hotkeys.main)) return;
-  const std::string& named = hotkeys.main.empty() ? hotkeys.second : hotkeys.main;
+  const auto balloon = [&] { return routes.balloon(hotkeys.main); };
+  const std::string& named = notice_hotkey(hotkeys);
   if (named.empty()) {
-    routes.show_window(std::string(kStartAgainNotice));
+    if (!balloon()) routes.show_window(std::string(kStartAgainNotice));
     return;
   }
-  std::string notice = tray_balloon_message(named).toStdString();
-  routes.notifications.notify("Rararodar", notice,
-                              [show = std::move(routes.show_window), notice](bool delivered) {
-                                if (!delivered) show(notice);
-                              });
+  tell_notice(tray_balloon_message(named).toStdString(),
+              {.balloon = balloon, .notifications = routes.notifications, .unheard = std::move(routes.show_window)});
 }
 
 }  // namespace rararodar

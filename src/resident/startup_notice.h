@@ -29,6 +29,10 @@ struct StartupNoticeHotkeys {
   std::string second;
 };
 
+// The hotkey a notice without a tray names as the way back to the window: the main one, else hotkey 2; "" for
+// neither.
+const std::string& notice_hotkey(const StartupNoticeHotkeys& hotkeys);
+
 // On the UI thread. The balloon names the main hotkey, or points at the tray icon. Without a tray the notice
 // names the main hotkey, else hotkey 2; with neither, a notification would have nothing to name, so the window
 // shows saying that a second start brings it back.

@@ -1,5 +1,6 @@
 #include "store/history_full_store.h"
 
+#include "common/ascii.h"
 #include "common/atomic_file.h"
 #include "common/json.h"
 #include "common/try.h"
@@ -351,6 +352,13 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
   }
   if (undo_items) {
+    // An undo brings back rows the store removed, which history.json.removed names; any other row of the undo
+    // copy (one put in place from another folder) is not this history's to bring.
+    const auto held = item_ids_of(store.items);
+    const std::set<std::string> held_ids(held.begin(), held.end());
+    std::erase_if(*undo_items, [&](const HistoryItem& item) {
+      return item.id() && !held_ids.contains(ascii_lowercase(*item.id())) && !store.removed_ids.contains(*item.id());
+    });
     if (auto restorable = count_restorable_undo_items(store.items, std::move(undo_items))) {
       store.undo_items = std::move(restorable->first);
       store.undo_count = restorable->second;

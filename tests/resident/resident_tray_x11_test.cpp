@@ -268,9 +268,9 @@ void close_balloon() {
   process_until([] { return balloon_text().isEmpty(); });
 }
 
-// A notice stands in the tooltip until another replaces it; the balloon shows each new one once, and only
-// when asked (the window is hidden).
-TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
+// A notice stands in the tooltip until another replaces it, and only a new one is to be told (once, in the
+// balloon, with the hotkey's hint).
+TEST(ResidentTrayX11, ANoticeIsToldOnceAndStaysInTheTooltip) {
   DesktopWithTray desktop;
   ASSERT_TRUE(desktop.start());
   application();
@@ -283,8 +283,10 @@ TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
   EXPECT_EQ(balloon_button_names(), QStringList{QString::fromUtf8("閉じる")});
   close_balloon();
 
-  tray.set_notice("履歴を保存できません。", true);
+  EXPECT_TRUE(tray.set_notice("履歴を保存できません。"));
   EXPECT_EQ(tray.icon().toolTip(), QString::fromUtf8("Rararodar\n履歴を保存できません。"));
+  EXPECT_FALSE(process_until([] { return !balloon_text().isEmpty(); }, 1500ms)) << "the standing notice told itself";
+  ASSERT_TRUE(tray.show_passing_notice("履歴を保存できません。"));
   EXPECT_TRUE(process_until([] { return balloon_text().contains(QString::fromUtf8("履歴を保存できません。")); }))
       << balloon_text().toStdString();
   EXPECT_TRUE(balloon_text().contains(QString::fromUtf8("Ctrl+Shift+V で画面を表示できます。")));
@@ -292,22 +294,18 @@ TEST(ResidentTrayX11, ANoticeIsShownOnceAndStaysInTheTooltip) {
 
   const struct {
     const char* notice;
-    bool balloon;
     const char* tooltip;
-    bool shown;
+    bool to_tell;
   } steps[] = {
-      {"履歴を保存できません。", true, "Rararodar\n履歴を保存できません。", false},  // the same again
-      {"", true, "Rararodar", false},                                            // over
-      {"退避しました。", false, "Rararodar\n退避しました。", false},                // the window is shown
-      {"別の知らせ", true, "Rararodar\n別の知らせ", true},
+      {"履歴を保存できません。", "Rararodar\n履歴を保存できません。", false},  // the same again
+      {"", "Rararodar", false},                                            // over
+      {"退避しました。", "Rararodar\n退避しました。", true},
+      {"別の知らせ", "Rararodar\n別の知らせ", true},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.notice);
-    tray.set_notice(step.notice, step.balloon);
+    EXPECT_EQ(tray.set_notice(step.notice), step.to_tell);
     EXPECT_EQ(tray.icon().toolTip(), QString::fromUtf8(step.tooltip));
-    const bool shown = process_until([] { return !balloon_text().isEmpty(); }, 1500ms);
-    EXPECT_EQ(shown, step.shown) << balloon_text().toStdString();
-    close_balloon();
   }
 }
 

@@ -123,11 +123,19 @@ TEST_F(HistoryFullStoreTest, OpeningKeepsGoodItemsAndRestorableUndo) {
   auto bad = stored_item(test_id(9));
   bad["IsPinned"] = nullptr;
   write_file(history_path(), write_json_pretty(json{stored_item(test_id(1)), bad, stored_item(test_id(2))}));
+  // Rows 3 and 4 were removed by the store; row 5 never was (an undo copy from elsewhere holds it).
+  RemovedItemIds removed;
+  for (int number : {3, 4}) removed.add(test_id(number));
+  ASSERT_TRUE(write_history_removals(store_.removals_path(), folder_.path(), removed));
   write_file(store_.undo_path(), write_json_pretty(json{stored_item(test_id(1)), stored_item(test_id(3)),
-                                                        stored_item(test_id(4))}));
+                                                        stored_item(test_id(4)), stored_item(test_id(5))}));
   reopen();
   EXPECT_EQ(ids(), (std::vector<std::string>{test_id(1), test_id(2)}));
   EXPECT_EQ(store_.undo_count, 2u);
+  ASSERT_TRUE(undo_removal(store_));
+  auto after_undo = ids();
+  std::ranges::sort(after_undo);
+  EXPECT_EQ(after_undo, test_ids({1, 2, 3, 4})) << "row 5 is not this history's to bring back";
 
   write_file(store_.undo_path(), write_json_pretty(json{stored_item(test_id(2))}));
   reopen();

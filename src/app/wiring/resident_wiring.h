@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ai/smart_action_state.h"
+#include "app/wiring/exit_request.h"
 #include "resident/resident_bridge.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
@@ -39,8 +40,10 @@ struct ResidentWiringParts {
   MainWindow facade;
   std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
   std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
-  // The exit cancels a running recommendation, so its worker gives the gate's token back at once.
+  // What the exit stops at once (app/wiring/exit_request.h); each may be none.
   std::shared_ptr<SmartActionState> recommendation = {};
+  std::shared_ptr<ShellDialogPort> dialogs = {};
+  std::shared_ptr<MacroMessageSlot> messages = {};
 };
 
 // The page name a show command asks for.
@@ -65,8 +68,8 @@ class ResidentWiring {
   void window_ready(const StartupNoticeHotkeys& hotkeys);
 
   // Shows a history notice on the tray (`standing`; "": it is over) in its tooltip while it stands, and a notice
-  // or a message once in a balloon while the window is hidden. On the UI thread; does nothing once the tray is
-  // gone.
+  // or a message once while the window is hidden: in a balloon, else (no tray host) as a desktop notification.
+  // On the UI thread; does nothing once the tray is gone.
   std::function<void(const std::string& text, bool standing)> history_notice_tray() const;
 
   // Asks the bridge to show the window on `page`, as the tray does.
@@ -90,8 +93,10 @@ class ResidentWiring {
   std::shared_ptr<std::function<void(MainWindow&)>> open_settings_page_ = std::make_shared<std::function<void(MainWindow&)>>();
   std::unique_ptr<ResidentHost> host_;
   std::shared_ptr<ResidentTray> tray_;
-  // The start-up notice's road on a desktop without a tray host.
-  std::unique_ptr<DesktopNotifications> notifications_;
+  // The road of the start-up notice and of the history's notices on a desktop without a tray host.
+  std::shared_ptr<DesktopNotifications> notifications_;
+  // The hotkey those notifications name as the way back to the window.
+  std::shared_ptr<std::string> notice_hotkey_ = std::make_shared<std::string>();
   QPointer<QQuickWindow> window_;
   MainWindow facade_;
   std::unique_ptr<MainWindowCloseHook> close_hook_;

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/journeys/program_journey.h"
+#include "support/small_disk.h"
 
 namespace rararodar {
 namespace {
@@ -103,6 +104,17 @@ class HistoryFilesJourney : public ProgramJourney {
     return text;
   }
   static constexpr const char* kMergedMessage = "を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
+
+  // Whether the tray's balloon came to hold `part`, and what it held.
+  std::pair<bool, std::string> balloon_holding(const std::string& part) {
+    std::string text;
+    const bool shown = wait_for([&] {
+      const auto balloon = control_rect("tray-balloon");
+      text = balloon ? control_text("tray-balloon") : "";
+      return text.find(part) != std::string::npos;
+    }, 20s);
+    return {shown, text};
+  }
 
   // Moves the history page's selection to the row of `id` with the arrow keys.
   // One key at a time, each waited for: a key pressed before the last one moved the selection overshoots.
@@ -338,6 +350,91 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
   EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
 }
 
+// A copy the full disk refused is told while the window stays hidden, naming the disk: in the tray's balloon, and
+// on a desktop without a tray host as a desktop notification (where it told no one). Once there is room the
+// next copy is saved.
+TEST_F(HistoryFilesJourney, ACopyTheFullDiskRefusedIsToldWhileTheWindowStaysHidden) {
+  fs::create_directories(data());
+  test::SmallDisk disk(data(), 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  ASSERT_FALSE(x11_tray_running());
+  const std::string refused = "クリップボードの更新を保存できませんでした。ディスクの空き容量がありません。";
+  const auto stored_first = [&](const std::string& text) {
+    return wait_for([&] {
+      const auto texts = stored_history_texts();
+      return texts && !texts->empty() && texts->front() == text;
+    });
+  };
+  for (const bool tray : {false, true}) {
+    SCOPED_TRACE(tray ? "a tray" : "no tray");
+    if (tray) {
+      tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+      ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
+    }
+    ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const std::string saved = std::string("saved copy, ") + (tray ? "a tray" : "no tray");
+    ASSERT_TRUE(test::xclip_copy(saved));
+    ASSERT_TRUE(stored_first(saved));
+
+    ASSERT_TRUE(disk.fill());
+    // Larger than a page, so no room left in a file's last block can take it.
+    ASSERT_TRUE(test::xclip_copy("refused copy " + std::string(64 * 1024, 'x')));
+    if (tray) {
+      const auto [shown, text] = balloon_holding(refused);
+      EXPECT_TRUE(shown) << text;
+      (void)run({"import", "-window", "root", (screenshot_folder() / "full-disk-copy-tray-balloon.png").string()});
+    } else {
+      // Once, after the start's own notice, with the hotkey that shows the window.
+      const std::string notice = "Rararodar\t" + refused + "\nCtrl + Shift + V で画面を表示できます。\n";
+      EXPECT_TRUE(wait_for([&] { return test::read_file_text(notices_log()).ends_with(notice); }, 20s))
+          << test::read_file_text(notices_log());
+      std::this_thread::sleep_for(1s);  // proves that it is told once
+      const std::string log = test::read_file_text(notices_log());
+      EXPECT_EQ(log.find(refused), log.rfind(refused)) << log;
+    }
+    EXPECT_FALSE(window_shown()) << "the window was never asked for";
+
+    fs::remove(disk.path() / "filler");
+    const std::string after = std::string("copy after room was made, ") + (tray ? "a tray" : "no tray");
+    ASSERT_TRUE(test::xclip_copy(after));
+    EXPECT_TRUE(stored_first(after));
+    stop_child(program_);
+    program_ = -1;
+  }
+}
+
+// On a desktop without a tray host, a history notice came to no one while the window stayed hidden: it is a
+// desktop notification, told once while it stands.
+TEST_F(HistoryFilesJourney, WithoutATrayAHistoryNoticeIsADesktopNotificationOnce) {
+  ASSERT_FALSE(x11_tray_running());
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("first copy"));
+  const std::string document = test::read_file_text(history());
+  write(home_.path() / "elsewhere.json", document);
+  fs::remove(history());
+  fs::create_symlink(home_.path() / "elsewhere.json", history());
+  const std::string notice = "履歴を保存できません。" + history().string() + " はシンボリックリンクです。";
+  const auto told_times = [&] {
+    const std::string log = test::read_file_text(notices_log());
+    int times = 0;
+    for (auto at = log.find(notice); at != std::string::npos; at = log.find(notice, at + 1)) ++times;
+    return times;
+  };
+  // Each refused copy finds the link again; the notice that stands is not told again.
+  for (const char* copy : {"second copy", "third copy"}) {
+    ASSERT_TRUE(test::xclip_copy(copy));
+    EXPECT_TRUE(wait_for([&] { return told_times() > 0; }, 20s)) << test::read_file_text(notices_log());
+    std::this_thread::sleep_for(1s);  // proves that it is told once
+  }
+  const std::string log = test::read_file_text(notices_log());
+  EXPECT_EQ(told_times(), 1) << log;
+  // With the hotkey that shows the window.
+  EXPECT_NE(log.find("次のコピーから保存されます。\nCtrl + Shift + V で画面を表示できます。\n"), std::string::npos) << log;
+  EXPECT_FALSE(window_shown()) << "the window was never asked for";
+}
+
 // A user who never opens the window reads on the tray what keeps the history from being saved, or what was
 // set aside at the start: once in the balloon, and in the icon's tooltip while it lasts.
 TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden) {
@@ -345,15 +442,7 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
   ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
   fs::create_directories(data());
   fs::permissions(data(), fs::perms::owner_all);
-  const auto balloon_text = [&](const std::string& part) {
-    std::string text;
-    const bool shown = wait_for([&] {
-      const auto balloon = control_rect("tray-balloon");
-      text = balloon ? control_text("tray-balloon") : "";
-      return text.find(part) != std::string::npos;
-    }, 20s);
-    return std::make_pair(shown, text);
-  };
+  const auto balloon_text = [&](const std::string& part) { return balloon_holding(part); };
   // The pointer leaves the icon until no tooltip is shown, then rests on it until its tooltip shows; each new
   // move would start the tooltip's wait again.
   const auto tooltip_text = [&] {

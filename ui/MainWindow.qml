@@ -33,6 +33,8 @@ MainWindowBase {
         return BoxLayout.solve(cells, page_area_height, 12, 12)
     }
 
+    // var: any page's root, of whichever page type, read for the layout properties only some declare; the
+    // answer is the plain record BoxLayout.solve takes.
     function page_layout_info(page: var): var {
         return {
             minimum: page.layout_minimum_height !== undefined ? page.layout_minimum_height : 0,
@@ -320,6 +322,7 @@ MainWindowBase {
 
     // `row` is the snippet's row, which holds its record (SnippetRowData) by role; `bottom_reserve` is 190,
     // or 210 on the path that needs the taller limit.
+    // var: the row is a SnippetRow, a type of snippets/, which this file does not import.
     function show_snippet_context_menu(row_index: int, row: var, requested_y: real, bottom_reserve: int): void {
         snippets_page.snippet_selected_index = row_index
         close_row_context_menu()
@@ -348,6 +351,7 @@ MainWindowBase {
     // History tooltip, called by the history rows as the pointer comes and goes. The rows do not hold the
     // items' texts: the text is asked for here, and shows (capped, so that a huge item never reaches the
     // tooltip or its accessible label) once the logic has read it.
+    // var: the image is the row's image value, which QML has no type for.
     function show_history_tooltip(item_id: string, has_image: bool, image: var, thumbnail_state: string, row_index: int,
                                   scroll_offset: real): void {
         history_tooltip_hide_pending = false

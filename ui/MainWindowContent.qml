@@ -114,7 +114,7 @@ Control {
     }
     // Moves the keys from one end of the root scope's chain to the control next to the other end; to the
     // root scope itself when the chain holds no control.
-    // `from` stays a var: the lint of Qt 6.4 crashes on this body's call through a typed Item.
+    // var: the lint of Qt 6.4 crashes on this body's call through a typed Item.
     function ring_step(from: var, forward: bool, reason: int): void {
         const next = from.nextItemInFocusChain(forward)
         if (!next || next === ring_start || next === ring_end) {

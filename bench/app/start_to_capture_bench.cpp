@@ -8,6 +8,9 @@
 //   the one it found and every later one are stored. The figure is the time of the first copy made after the
 //   watch began (the watch began between it and the copy before). Printed: the median of five starts against
 //   the goal (150 ms), and each start's figure.
+// - BM_CopiesMadeWhileALargeHistoryOpens: with either history, a copy every 20 ms for the first 2 s (each lives
+//   20 ms), most of them made while the history is still being read. Printed: the copies made after 150 ms (the
+//   watch's goal) that were not stored, in each of five starts, and their sum against the goal (0).
 // - BM_StartToFirstCapture: with the 2,000 texts of 30 KB, the time from the start until the text copied just
 //   before it is on disk (in history.json or its journal). Printed: the median of five starts against the goal
 //   for the machine's load (530 ms on a quiet machine, 806 ms at a load of 7 or more), and each start's figure.
@@ -83,8 +86,7 @@ struct HistoryAtStart {
 constexpr HistoryAtStart kHistoriesAtStart[] = {{"2000x30KB", 2'000, 30 * 1024}, {"10000x200B", 10'000, 200}};
 
 // When the copies after the start are made, in milliseconds after it: close together first, where the watch
-// should begin, then wider, so that a late watch is measured too. Fewer than the 64 changes the program keeps
-// for its capture while the history is read.
+// should begin, then wider, so that a late watch is measured too.
 std::vector<double> copy_times() {
   std::vector<double> times;
   for (double at = 10; at <= 400; at += 10) times.push_back(at);
@@ -113,9 +115,16 @@ class CopyingPeers {
   size_t next_ = 0;
 };
 
-// The watch's beginning in one start, in milliseconds after it: the time of the first copy made after it began.
-std::optional<double> capture_beginning(int start, const HistoryAtStart& history, CopyingPeers& peers,
-                                        benchmark::State& state) {
+// The copies of one start: one just before it, then one at each of `times` (ms after the launch), each replacing
+// the last; once the last is stored, which of them history.json and its journal hold.
+struct StartCopies {
+  std::vector<double> made;  // ms after the launch; the copy before the start at 0
+  std::vector<bool> stored;
+};
+
+std::optional<StartCopies> copies_through_start(int start, const HistoryAtStart& history,
+                                                const std::vector<double>& times, CopyingPeers& peers,
+                                                benchmark::State& state) {
   const std::string prefix = "start " + std::to_string(start) + " copy ";
   std::vector<std::string> texts{prefix + "0, before the start"};
   if (!peers.copy(texts.front())) {
@@ -129,15 +138,15 @@ std::optional<double> capture_beginning(int start, const HistoryAtStart& history
     return std::nullopt;
   }
   const auto launched = program.launched_at();
-  std::vector<double> made{0};
-  for (const double at : copy_times()) {
+  StartCopies copies{{0}, {}};
+  for (const double at : times) {
     std::this_thread::sleep_until(launched + std::chrono::duration<double, std::milli>(at));
     texts.push_back(prefix + std::to_string(texts.size()));
     if (!peers.copy(texts.back())) {
       state.SkipWithError("the copying client cannot own the clipboard");
       return std::nullopt;
     }
-    made.push_back(milliseconds_between(launched, Clock::now()));
+    copies.made.push_back(milliseconds_between(launched, Clock::now()));
   }
   const std::filesystem::path stored = program.home() / "data" / "Rararodar" / "history.json";
   if (!wait_until_on_disk(stored, texts.back(), 60s) || !program.wait_until_quiet(500ms, 60s)) {
@@ -145,20 +154,29 @@ std::optional<double> capture_beginning(int start, const HistoryAtStart& history
     return std::nullopt;
   }
   const std::string on_disk = read_whole(std::filesystem::path(stored.string() + ".journal")) + read_whole(stored);
+  for (const auto& text : texts) copies.stored.push_back(on_disk.find(nlohmann::json(text).dump()) != std::string::npos);
+  return copies;
+}
+
+// The watch's beginning in one start, in milliseconds after it: the time of the first copy made after it began.
+std::optional<double> capture_beginning(int start, const HistoryAtStart& history, CopyingPeers& peers,
+                                        benchmark::State& state) {
+  const auto copies = copies_through_start(start, history, copy_times(), peers, state);
+  if (!copies) return std::nullopt;
   size_t last_lost = 0;  // none: the copy before the start is never lost once the watch began before the next
   bool any_lost = false;
-  for (size_t copy = 0; copy < texts.size(); ++copy) {
-    if (on_disk.find(nlohmann::json(texts[copy]).dump()) != std::string::npos) continue;
+  for (size_t copy = 0; copy < copies->stored.size(); ++copy) {
+    if (copies->stored[copy]) continue;
     last_lost = copy;
     any_lost = true;
   }
   // The copy after the last lost one was what the watch found; the one after it came later.
   const size_t first_after = any_lost ? last_lost + 2 : 1;
-  if (first_after >= made.size()) {
+  if (first_after >= copies->made.size()) {
     state.SkipWithError("the copies of the last second were lost: the watch did not begin in time");
     return std::nullopt;
   }
-  return made[first_after];
+  return copies->made[first_after];
 }
 
 void BM_StartToCaptureBeginning(benchmark::State& state) {
@@ -173,6 +191,53 @@ void BM_StartToCaptureBeginning(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToCaptureBeginning)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A copy every 20 ms for the first two seconds, far more than the copies of the beginning's measure: the history
+// is still being read for most of them, and each copy made after the watch began is to be stored.
+std::vector<double> steady_copy_times() {
+  std::vector<double> times;
+  for (double at = 20; at <= 2000; at += 20) times.push_back(at);
+  return times;
+}
+
+// The copies lost in one start among those made after the watch began (its beginning is the other measure's).
+std::optional<double> copies_lost_in_start(int start, const HistoryAtStart& history, CopyingPeers& peers,
+                                           benchmark::State& state) {
+  const auto copies = copies_through_start(start, history, steady_copy_times(), peers, state);
+  if (!copies) return std::nullopt;
+  // Past the watch's beginning (150 ms at most, as its goal says), every copy counts.
+  size_t lost = 0, counted = 0;
+  double first_lost = 0, last_lost = 0;
+  for (size_t copy = 0; copy < copies->made.size(); ++copy) {
+    if (copies->made[copy] < kGoalWatchMs) continue;
+    ++counted;
+    if (copies->stored[copy]) continue;
+    if (lost++ == 0) first_lost = copies->made[copy];
+    last_lost = copies->made[copy];
+  }
+  std::printf("  start %d: %zu of %zu copies lost", start + 1, lost, counted);
+  if (lost > 0) std::printf(", made from %.0f ms to %.0f ms", first_lost, last_lost);
+  std::printf(" (load %.2f)\n", machine_load());
+  std::fflush(stdout);
+  return static_cast<double>(lost);
+}
+
+void BM_CopiesMadeWhileALargeHistoryOpens(benchmark::State& state) {
+  const HistoryAtStart& history = kHistoriesAtStart[state.range(0)];
+  CopyingPeers peers;
+  if (!peers.start()) return state.SkipWithError("no X display for the copying client");
+  for (auto _ : state) {
+    double lost = 0;
+    for (int start = 0; start < kStarts; ++start) {
+      const auto figure = copies_lost_in_start(start, history, peers, state);
+      if (!figure) return;
+      lost += *figure;
+    }
+    report_against_goal(state, std::string("copies_lost_in_five_starts_") + history.name, lost, 0, "copies");
+    state.SetIterationTime(1);
+  }
+}
+BENCHMARK(BM_CopiesMadeWhileALargeHistoryOpens)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::optional<double> start_to_first_capture(int start, benchmark::State& state) {
   const std::string text = "copied as the program starts " + std::to_string(start);

@@ -16,8 +16,6 @@ inline constexpr NetworkErrorKind kCredentialRefused{6};
 inline constexpr NetworkErrorKind kRequestRefused{7};
 inline constexpr NetworkErrorKind kTooLarge{8};
 inline constexpr NetworkErrorKind kTimeoutOutOfRange{10};
-// An answer the provider stopped at its output token limit: its text is incomplete and must not be used.
-inline constexpr NetworkErrorKind kAnswerTruncated{16};
 inline constexpr NetworkErrorKind kStatus401{21};
 inline constexpr NetworkErrorKind kStatus403{22};
 inline constexpr NetworkErrorKind kStatus404{23};

@@ -156,23 +156,23 @@ AiResult<void> ReloadableAiService::set_consent(std::string_view purpose, bool g
       [](NetworkErrorKind kind) { return std::unexpected(kind); });
 }
 
-AiResult<std::string> ReloadableAiService::generate_text(std::string_view purpose, std::string_view prompt) {
-  return forward<AiResult<std::string>>(
+AiResult<AiAnswerText> ReloadableAiService::generate_text(std::string_view purpose, std::string_view prompt) {
+  return forward<AiResult<AiAnswerText>>(
       slot_, [&](AiRuntimeLease& lease) { return lease.service().generate_text(purpose, prompt); },
       [](NetworkErrorKind kind) { return std::unexpected(kind); });
 }
 
-AiResult<std::string> ReloadableAiService::generate_text_with_image(std::string_view purpose, std::string_view prompt,
-                                                                    const Bgra8Image& image) {
-  return forward<AiResult<std::string>>(
+AiResult<AiAnswerText> ReloadableAiService::generate_text_with_image(std::string_view purpose, std::string_view prompt,
+                                                                     const Bgra8Image& image) {
+  return forward<AiResult<AiAnswerText>>(
       slot_, [&](AiRuntimeLease& lease) { return lease.service().generate_text_with_image(purpose, prompt, image); },
       [](NetworkErrorKind kind) { return std::unexpected(kind); });
 }
 
-AiResult<std::string> ReloadableAiService::generate_text_before_deadline(std::string_view purpose,
-                                                                         std::string_view prompt, uint64_t deadline_ms,
-                                                                         const CancelCheck& cancel) {
-  return forward<AiResult<std::string>>(
+AiResult<AiAnswerText> ReloadableAiService::generate_text_before_deadline(std::string_view purpose,
+                                                                          std::string_view prompt, uint64_t deadline_ms,
+                                                                          const CancelCheck& cancel) {
+  return forward<AiResult<AiAnswerText>>(
       slot_,
       [&](AiRuntimeLease& lease) {
         return lease.service().generate_text_before_deadline(purpose, prompt, deadline_ms, cancel);

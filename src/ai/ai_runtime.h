@@ -100,10 +100,10 @@ class ReloadableAiService final : public AiService {
                                             bool granted) override;
   [[nodiscard]] AiResult<bool> consent_status(std::string_view purpose) override;
   [[nodiscard]] AiResult<void> set_consent(std::string_view purpose, bool granted) override;
-  [[nodiscard]] AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) override;
-  [[nodiscard]] AiResult<std::string> generate_text_with_image(std::string_view purpose, std::string_view prompt,
+  [[nodiscard]] AiResult<AiAnswerText> generate_text(std::string_view purpose, std::string_view prompt) override;
+  [[nodiscard]] AiResult<AiAnswerText> generate_text_with_image(std::string_view purpose, std::string_view prompt,
                                                  const Bgra8Image& image) override;
-  [[nodiscard]] AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt,
+  [[nodiscard]] AiResult<AiAnswerText> generate_text_before_deadline(std::string_view purpose, std::string_view prompt,
                                                       uint64_t deadline_ms, const CancelCheck& cancel) override;
   [[nodiscard]] AiResult<std::vector<std::byte>> generate_image(std::string_view purpose, std::string_view prompt) override;
   bool cancel_request() override;

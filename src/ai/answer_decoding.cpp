@@ -11,21 +11,19 @@
 namespace rararodar {
 namespace {
 
-using Answer = std::expected<std::string, NetworkErrorKind>;
+using Answer = std::expected<AiAnswerText, NetworkErrorKind>;
 
 constexpr auto kMalformed = std::unexpected(ai_error::kMalformedAnswer);
-constexpr auto kTruncated = std::unexpected(ai_error::kAnswerTruncated);
 
 [[nodiscard]] Answer gemini_text(std::string_view body) {
   auto response = read_gemini_response(body);
   if (!response || response->candidates.size() != 1) return kMalformed;
   const GeminiCandidate& candidate = response->candidates.front();
-  if (candidate.finish_reason == "MAX_TOKENS") return kTruncated;
-  std::string answer;
+  AiAnswerText answer{{}, candidate.finish_reason == "MAX_TOKENS"};
   for (const ResponseTextPart& part : candidate.parts) {
     if (part.thought || !part.text) continue;
-    if (answer.size() + part.text->size() > kMaxAnswerTextBytes) return kMalformed;
-    answer += *part.text;
+    if (answer.text.size() + part.text->size() > kMaxAnswerTextBytes) return kMalformed;
+    answer.text += *part.text;
   }
   return answer;
 }
@@ -34,24 +32,21 @@ constexpr auto kTruncated = std::unexpected(ai_error::kAnswerTruncated);
   auto response = read_openai_response(body);
   if (!response || response->choices.size() != 1) return kMalformed;
   OpenAiChoice& choice = response->choices.front();
-  if (choice.finish_reason == "length") return kTruncated;
-  return std::move(choice.content);
+  return AiAnswerText{std::move(choice.content), choice.finish_reason == "length"};
 }
 
 [[nodiscard]] Answer anthropic_text(std::string_view body) {
   auto response = read_anthropic_response(body);
   if (!response || response->content.size() != 1) return kMalformed;
-  if (response->stop_reason == "max_tokens") return kTruncated;
   AnthropicPart& part = response->content.front();
   if (part.type != "text") return kMalformed;
-  return std::move(part.text);
+  return AiAnswerText{std::move(part.text), response->stop_reason == "max_tokens"};
 }
 
 [[nodiscard]] Answer ollama_text(std::string_view body) {
   auto response = read_ollama_response(body);
   if (!response) return kMalformed;
-  if (response->done_reason == "length") return kTruncated;
-  return std::move(response->response);
+  return AiAnswerText{std::move(response->response), response->done_reason == "length"};
 }
 
 constexpr std::array<std::byte, 8> kPngSignature = {std::byte{0x89}, std::byte{0x50}, std::byte{0x4E},
@@ -85,7 +80,7 @@ std::expected<std::string, NetworkErrorKind> check_answer_text(std::string text)
   return text;
 }
 
-std::expected<std::string, NetworkErrorKind> decode_text_answer(AiProviderKind kind, std::string_view body) {
+std::expected<AiAnswerText, NetworkErrorKind> decode_text_answer(AiProviderKind kind, std::string_view body) {
   if (body.empty() || body.size() > kMaxTextAnswerBodyBytes) return std::unexpected(ai_error::kTooLarge);
   Answer answer = kMalformed;
   switch (kind) {
@@ -95,7 +90,8 @@ std::expected<std::string, NetworkErrorKind> decode_text_answer(AiProviderKind k
     case AiProviderKind::Ollama: answer = ollama_text(body); break;
   }
   if (!answer) return answer;
-  return check_answer_text(std::move(*answer));
+  answer->text = RARARODAR_TRY(check_answer_text(std::move(answer->text)));
+  return answer;
 }
 
 std::expected<std::vector<std::byte>, NetworkErrorKind> decode_image_answer(std::string_view body) {

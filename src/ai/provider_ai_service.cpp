@@ -165,25 +165,25 @@ AiResult<void> ProviderAiService::set_consent(std::string_view purpose, bool gra
   return write_consent(own, configuration_.text, purpose, granted);
 }
 
-AiResult<std::string> ProviderAiService::generate_text(std::string_view purpose, std::string_view prompt) {
+AiResult<AiAnswerText> ProviderAiService::generate_text(std::string_view purpose, std::string_view prompt) {
   return run_text_request(purpose, prompt, nullptr, {});
 }
 
-AiResult<std::string> ProviderAiService::generate_text_with_image(std::string_view purpose, std::string_view prompt,
-                                                                  const Bgra8Image& image) {
+AiResult<AiAnswerText> ProviderAiService::generate_text_with_image(std::string_view purpose, std::string_view prompt,
+                                                                   const Bgra8Image& image) {
   return run_text_request(purpose, prompt, &image, {});
 }
 
-AiResult<std::string> ProviderAiService::generate_text_before_deadline(std::string_view purpose,
-                                                                       std::string_view prompt, uint64_t deadline_ms,
-                                                                       const CancelCheck& cancel) {
+AiResult<AiAnswerText> ProviderAiService::generate_text_before_deadline(std::string_view purpose,
+                                                                        std::string_view prompt, uint64_t deadline_ms,
+                                                                        const CancelCheck& cancel) {
   if (cancel.cancelled()) return fail(NetworkErrorKind::Cancelled);
   if (monotonic_now_ms() >= deadline_ms) return fail(NetworkErrorKind::DeadlineReached);
   return run_text_request(purpose, prompt, nullptr, {deadline_ms, &cancel});
 }
 
-AiResult<std::string> ProviderAiService::run_text_request(std::string_view purpose, std::string_view prompt,
-                                                          const Bgra8Image* image, Deadline deadline) {
+AiResult<AiAnswerText> ProviderAiService::run_text_request(std::string_view purpose, std::string_view prompt,
+                                                           const Bgra8Image* image, Deadline deadline) {
   auto slot = RequestSlot::take(*this, purpose);
   if (!slot) return fail(slot.error());
   const AiProviderConfiguration& configuration = configuration_.text;

@@ -75,7 +75,7 @@ void start_recommendation_worker(
     auto answer = service->generate_text_before_deadline(kSmartActionsPurpose, work.prompt, deadline_ms, cancel);
     RecommendationOutcome outcome = std::unexpected(answer ? NetworkErrorKind::MalformedAnswer : answer.error());
     if (answer) {
-      auto checked = check_recommendation_answer(*answer, work.allowed_ids);
+      auto checked = check_recommendation_answer(answer->text, work.allowed_ids);
       if (checked) outcome = std::move(*checked);
     }
     post_completion(generation, std::move(outcome), std::move(gate_token));

@@ -24,7 +24,7 @@ enum class NetworkErrorKind : uint8_t {
   PeerNotAllowed = 13,
   RedirectRefused = 14,
   IoFailure = 15,
-  AnswerTruncated = 16,  // the provider stopped at its output limit: the text is incomplete
+  // 16 is unassigned.
   ConnectFailed = 17,
   SendFailed = 18,
   ReceiveFailed = 19,

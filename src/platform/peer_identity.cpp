@@ -78,10 +78,10 @@ std::optional<uint32_t> effective_uid(pid_t pid) {
 
 uint32_t login_session(pid_t pid) {
   const auto text = read_small_file("/proc/" + std::to_string(pid) + "/sessionid");
-  if (!text) return 4294967295u;
+  if (!text) return kNoLoginSession;
   std::string_view trimmed(*text);
   while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' ')) trimmed.remove_suffix(1);
-  return parse_number<uint32_t>(trimmed).value_or(4294967295u);
+  return parse_number<uint32_t>(trimmed).value_or(kNoLoginSession);
 }
 
 // Hashing the whole executable dominates a peer check (the program's own image is large), and both ends

@@ -11,13 +11,16 @@
 
 namespace rararodar {
 
+// The audit session id of a process outside any login session, and of every process where the system keeps none.
+inline constexpr uint32_t kNoLoginSession = 4294967295u;
+
 // Which process sits at the other end of a local socket, as read from the kernel.
 struct ProcessIdentity {
   uint32_t process_id = 0;
   // The start time after boot in 100-nanosecond units; with the id it tells a process from a later one that
   // received the same id.
   uint64_t creation_time_100ns = 0;
-  uint32_t session_id = 0;  // the login session (audit session id; 4294967295 when unset)
+  uint32_t session_id = 0;  // the login session (audit session id; kNoLoginSession when unset)
   std::string user_sid;     // the effective uid as decimal text
   std::array<std::byte, 32> image_path_sha256{};  // SHA-256 of the executable's resolved path
   std::array<std::byte, 32> image_sha256{};       // SHA-256 of the executable's contents

@@ -1,5 +1,6 @@
 #include "resident/single_instance.h"
 
+#include "common/hex.h"
 #include "platform/authenticated_channel.h"
 #include "platform/private_runtime_folder.h"
 #include "resident/resident_pipe.h"
@@ -25,7 +26,7 @@ constexpr auto kConnectWindow = 2s;
 constexpr auto kReadyWait = 2000ms;
 
 ResidentClaim failed(uint8_t code, std::string failure) {
-  return ResidentClaim{ResidentClaimKind::Failed, nullptr, code, std::move(failure)};
+  return ResidentClaim{ResidentClaimKind::Failed, nullptr, code, std::move(failure), std::nullopt};
 }
 
 std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
@@ -88,6 +89,16 @@ std::optional<ProcessIdentity> live_owner(const Endpoint& endpoint) {
   return std::move(*owner);
 }
 
+// Whether the process that wrote `endpoint` still runs: the id names a process of the same start time, user and
+// executable contents. Its path is not compared: a package upgrade replaces the file of a running copy, whose
+// path then reads " (deleted)", and that copy still uses the data folder.
+bool endpoint_writer_runs(const Endpoint& endpoint) {
+  auto process = read_process_identity(static_cast<pid_t>(endpoint.owner_process_id));
+  return process && endpoint.owner_started_utc_ticks == process->creation_time_100ns &&
+         endpoint.owner_user_identity == user_identity_hash(process->user_sid) &&
+         std::string_view(endpoint.owner_executable_identity).substr(65) == hex_encode_upper(process->image_sha256);
+}
+
 // One look at the endpoint file for a later start; nothing means "try again".
 std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& endpoint_path,
                                                  const ProcessIdentity& self) {
@@ -98,20 +109,29 @@ std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& en
   return VerifiedOwner{std::move(*endpoint), std::move(*owner)};
 }
 
+// The refusal of a start beside `endpoint`'s writer, which still runs on this data folder.
+ResidentClaim running_copy_refusal(uint8_t code, const Endpoint& endpoint, const ProcessIdentity& self) {
+  RunningCopy copy{endpoint.owner_process_id, std::nullopt};
+  if (endpoint.owner_session_id != self.session_id && endpoint.owner_session_id != kNoLoginSession) {
+    copy.other_session = endpoint.owner_session_id;
+  }
+  ResidentClaim claim = failed(code, running_copy_failure(copy));
+  claim.running_copy = copy;
+  return claim;
+}
+
 // A copy of this program of this user's that runs in another login session (another X session of the same user)
 // with the same data folder: it cannot be handed a show, and its files are not this start's to take over.
-std::optional<std::string> copy_in_another_session(const std::filesystem::path& endpoint_path,
-                                                   const ProcessIdentity& self) {
+std::optional<ResidentClaim> copy_in_another_session(uint8_t code, const std::filesystem::path& endpoint_path,
+                                                     const ProcessIdentity& self) {
   auto endpoint = read_endpoint_file(endpoint_path);
   if (!endpoint || endpoint->owner_session_id == self.session_id ||
       endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
       std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self) ||
-      !live_owner(*endpoint)) {
+      !endpoint_writer_runs(*endpoint)) {
     return std::nullopt;
   }
-  return "another copy of the program is running in another session of this user (login session " +
-         std::to_string(endpoint->owner_session_id) + ", process " + std::to_string(endpoint->owner_process_id) +
-         ") with the same data folder; only one copy may run: end that copy first";
+  return running_copy_refusal(code, *endpoint, self);
 }
 
 ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
@@ -121,7 +141,7 @@ ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
   const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
   std::optional<VerifiedOwner> owner;
   while (!(owner = find_verified_owner(endpoint_path, *self))) {
-    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(1, std::move(*other));
+    if (auto other = copy_in_another_session(1, endpoint_path, *self)) return std::move(*other);
     if (Clock::now() >= deadline) return failed(1, std::string(kUnreachedOwnerFailure));
     std::this_thread::sleep_for(kForwardRetry);
   }
@@ -133,26 +153,28 @@ ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
                                                     owner->endpoint.owner_started_utc_ticks, owner->identity);
   if (answer == ForwardAnswer::owner_start_waiting) return failed(1, std::string(kWaitingOwnerFailure));
   if (answer != ForwardAnswer::shown) return failed(1, std::string(kUnreachedOwnerFailure));
-  return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0, {}};
+  return ResidentClaim{ResidentClaimKind::Forwarded, nullptr, 0, {}, std::nullopt};
 }
 
-// 0 when nothing is left behind or the leftover was removed; else the failure code.
-std::optional<uint8_t> clear_leftover_endpoint(const std::filesystem::path& path, const ProcessIdentity& self) {
+ResidentClaim unreadable_leftover(uint8_t code, const std::filesystem::path& path) {
+  return failed(code, "the endpoint file left by an earlier copy cannot be read or removed: " + path.string());
+}
+
+// Nothing when no endpoint file is left, or the one left was stale and is gone; else why this start, which holds
+// the lock, cannot own the data folder. A writer that ended, or whose id names another process now, left a stale
+// file, whichever session or build it ran in (a crash, a kill, or a logout whose X server ended first). A writer
+// still running uses another lock: another session's, or another runtime folder's.
+std::optional<ResidentClaim> take_away_stale_endpoint(const std::filesystem::path& path, const ProcessIdentity& self) {
   auto file = open_verified_path(path, false);
-  if (!file) return path_exists(path) ? std::optional<uint8_t>{0} : std::nullopt;
-  if (!verify_still_same(*file)) return 0;
+  if (!file) return path_exists(path) ? std::optional(unreadable_leftover(0, path)) : std::nullopt;
+  if (!verify_still_same(*file)) return unreadable_leftover(0, path);
   auto bytes = read_endpoint_bytes(file->handle.get());
-  if (!bytes) return 1;
-  if (!verify_still_same(*file)) return 0;
+  if (!bytes) return unreadable_leftover(1, path);
+  if (!verify_still_same(*file)) return unreadable_leftover(0, path);
   auto endpoint = parse_resident_endpoint(*bytes);
-  if (!endpoint || !is_valid_resident_endpoint(*endpoint) || endpoint->owner_session_id != self.session_id ||
-      endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
-      // Another build at the same path may replace it, so the contents digest is not compared.
-      std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self)) {
-    return 0;
-  }
-  if (live_owner(*endpoint)) return 0;
-  if (!delete_on_close(std::move(*file))) return 0;
+  if (!endpoint || !is_valid_resident_endpoint(*endpoint)) return unreadable_leftover(0, path);
+  if (endpoint_writer_runs(*endpoint)) return running_copy_refusal(0, *endpoint, self);
+  if (!delete_on_close(std::move(*file))) return unreadable_leftover(0, path);
   return std::nullopt;
 }
 
@@ -193,12 +215,7 @@ struct ResidentClaimSteps {
     if (!self) return failed(0, "this process's own identity cannot be read from /proc");
     const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
     // A copy in another session may hold the lock of another runtime folder, but the data folder is this one.
-    // Its endpoint is one of another session, a mismatch of code 0.
-    if (auto other = copy_in_another_session(endpoint_path, *self)) return failed(0, std::move(*other));
-    if (auto code = clear_leftover_endpoint(endpoint_path, *self)) {
-      return failed(*code, "the endpoint file left by an earlier copy cannot be read or removed: " +
-                               endpoint_path.string());
-    }
+    if (auto refused = take_away_stale_endpoint(endpoint_path, *self)) return std::move(*refused);
 
     auto token = new_pipe_token();
     if (!token) return failed(1, "no random bytes for the channel's name");
@@ -243,9 +260,21 @@ struct ResidentClaimSteps {
     lock.reset();
     folder.reset();
     endpoint_file.reset();
-    return ResidentClaim{ResidentClaimKind::Owned, std::move(instance), 0, {}};
+    return ResidentClaim{ResidentClaimKind::Owned, std::move(instance), 0, {}, std::nullopt};
   }
 };
+
+std::string running_copy_failure(const RunningCopy& copy) {
+  const std::string process = std::to_string(copy.process_id);
+  if (copy.other_session) {
+    return "another copy of the program is running in another session of this user (login session " +
+           std::to_string(*copy.other_session) + ", process " + process +
+           ") with the same data folder; only one copy may run: end that copy first";
+  }
+  return "another copy of the program is running with the same data folder (process " + process +
+         ") where this start cannot reach it: in another session of this user, or with another runtime folder; "
+         "only one copy may run: end that copy first";
+}
 
 uint64_t fnv1a_64(std::string_view bytes) {
   uint64_t hash = 0xcbf29ce484222325ull;

@@ -63,11 +63,24 @@ class ResidentInstance {
 
 enum class ResidentClaimKind : uint8_t { Owned, Forwarded, Failed };
 
+// A copy of the program running on the same data folder where this start cannot hand it a show: in another
+// login session of the user, or with another runtime folder (and so another lock).
+struct RunningCopy {
+  uint32_t process_id = 0;
+  // The copy's login session when it is known to be another one than this start's.
+  std::optional<uint32_t> other_session;
+  bool operator==(const RunningCopy&) const = default;
+};
+
+// One line for standard error: which copy runs, and that it must end first.
+[[nodiscard]] std::string running_copy_failure(const RunningCopy& copy);
+
 struct ResidentClaim {
   ResidentClaimKind kind = ResidentClaimKind::Failed;
   std::unique_ptr<ResidentInstance> instance;  // only when Owned
   uint8_t failure_code = 0;                    // 0 or 1 when Failed; start-up treats both alike (exit 2)
   std::string failure;                         // Failed: what went wrong, one line for standard error
+  std::optional<RunningCopy> running_copy;     // Failed because that copy runs
 };
 
 // The failure when a running copy holds the lock but could not be reached or verified.

@@ -6,21 +6,32 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/desktop_notifications.h"
 
 namespace rararodar {
 
+// Without a tray and without a hotkey, a second start is the way back: it shows the running copy's window.
+inline constexpr std::string_view kStartAgainNotice = "Rararodar をもう一度起動すると画面を表示できます。";
+
 struct StartupNoticeRoutes {
   // False when no tray showed the balloon.
   std::function<bool(const std::string& hotkey_text)> balloon;
   DesktopNotifications& notifications;
-  // Shows the window once, saying `notice`: the balloon's words.
+  // Shows the window once, saying `notice`.
   std::function<void(const std::string& notice)> show_window;
 };
 
-// On the UI thread. Without a hotkey a notification would have nothing to name, so a start with no tray shows
-// its window.
-void tell_startup_notice(const std::string& hotkey_text, StartupNoticeRoutes routes);
+// The hotkeys the notice can name: the main window's, and hotkey 2 (the history page's); empty when not set.
+struct StartupNoticeHotkeys {
+  std::string main;
+  std::string second;
+};
+
+// On the UI thread. The balloon names the main hotkey, or points at the tray icon. Without a tray the notice
+// names the main hotkey, else hotkey 2; with neither, a notification would have nothing to name, so the window
+// shows saying that a second start brings it back.
+void tell_startup_notice(const StartupNoticeHotkeys& hotkeys, StartupNoticeRoutes routes);
 
 }  // namespace rararodar

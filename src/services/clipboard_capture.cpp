@@ -169,7 +169,10 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
     if (change.data_to_store) {
       const auto& result = appended.results[next_appended++];
       completion.status = result ? ClipboardCaptureStatus::Saved : ClipboardCaptureStatus::NotSaved;
-      if (!result) completion.failure = "the history could not save it: " + result.error();
+      if (!result) {
+        completion.failure = "the history could not save it: " + result.error().reason;
+        completion.out_of_space = result.error().out_of_space;
+      }
       completion.history_told = appended.history_told;
       content = std::move(change.data_to_store);
       completion.new_clipboard_content = content;

@@ -73,6 +73,8 @@ struct ClipboardChangeCompletion {
   ClipboardCaptureStatus status = ClipboardCaptureStatus::NotSaved;
   // Why a change read for the history was not saved there, in one line; empty otherwise.
   std::string failure;
+  // The history's write of it was refused for want of disk space.
+  bool out_of_space = false;
   // The history told the user itself what became of the write (a changed history.json merged, a copy not kept):
   // its message on the status line stays.
   bool history_told = false;

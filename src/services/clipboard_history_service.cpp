@@ -1,5 +1,6 @@
 #include "services/clipboard_history_service.h"
 
+#include "common/atomic_file.h"
 #include "common/try.h"
 #include "store/shared_history.h"
 
@@ -104,14 +105,14 @@ std::expected<void, std::string> append_captured_item(ClipboardHistoryService& s
 }
 
 CapturedItemsAppend append_captured_items(ClipboardHistoryService& service, const std::vector<CapturedItem>& items) {
-  CapturedItemsAppend appended{std::vector<std::expected<void, std::string>>(items.size()), false};
+  CapturedItemsAppend appended{std::vector<std::expected<void, CaptureRefusal>>(items.size()), false};
   auto& results = appended.results;
   std::vector<HistoryAppendRequest> requests;
   std::vector<size_t> positions;
   for (size_t index = 0; index < items.size(); ++index) {
     const auto& identity = *items[index].identity;
     if (!identity) {
-      results[index] = std::unexpected(std::string("no item identity could be made"));
+      results[index] = std::unexpected(CaptureRefusal{"no item identity could be made"});
       continue;
     }
     requests.push_back({identity->id, identity->timestamp, items[index].data, nullptr, CAPTURE_TRANSFORMATION_NAME});
@@ -122,7 +123,9 @@ CapturedItemsAppend append_captured_items(ClipboardHistoryService& service, cons
   auto outcomes = append_history_items_locked(service.history(), requests);
   appended.history_told = history_outcomes_told(service.history()) != told_before;
   for (size_t request = 0; request < requests.size(); ++request) {
-    if (!outcomes[request]) results[positions[request]] = std::unexpected(describe(outcomes[request].error()));
+    if (outcomes[request]) continue;
+    const HistoryFullStoreError& error = outcomes[request].error();
+    results[positions[request]] = std::unexpected(CaptureRefusal{describe(error), is_out_of_space(error.code)});
   }
   return appended;
 }

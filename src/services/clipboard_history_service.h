@@ -103,8 +103,13 @@ struct CapturedItem {
   const ClipboardData* data = nullptr;
   const std::optional<ItemIdentity>* identity = nullptr;
 };
+// Why the history did not take a capture: in one line, and whether its write wanted disk space.
+struct CaptureRefusal {
+  std::string reason;
+  bool out_of_space = false;
+};
 struct CapturedItemsAppend {
-  std::vector<std::expected<void, std::string>> results;
+  std::vector<std::expected<void, CaptureRefusal>> results;
   bool history_told = false;
 };
 [[nodiscard]] CapturedItemsAppend append_captured_items(ClipboardHistoryService& service,

@@ -40,7 +40,6 @@ std::unexpected<std::string> fail(std::string_view code) { return std::unexpecte
 std::string_view ai_failure_code(NetworkErrorKind kind) {
   switch (kind) {
     case NetworkErrorKind::ConsentNotGranted: return AI_CONSENT_REQUIRED;
-    case NetworkErrorKind::AnswerTruncated: return AI_ANSWER_TRUNCATED;
     default: return AI_REQUEST_FAILED;
   }
 }
@@ -83,7 +82,8 @@ struct PlanRunner {
     if (!request.ai_service) return fail(TRANSFORM_REJECTED);
     auto answer = request.ai_service->generate_text(plan.purpose, plan.prompt);
     if (!answer) return fail(ai_failure_code(answer.error()));
-    return text_to_clipboard_data(std::move(*answer));
+    completion.answer_cut = answer->cut;
+    return text_to_clipboard_data(std::move(answer->text));
   }
 
   [[nodiscard]] TransformationOutcome operator()(PendingAiImage& plan) {
@@ -105,7 +105,8 @@ struct PlanRunner {
     // Missing consent stops the run for the consent question, as for the built-in AI transformations.
     if (!output && output.error() == NetworkErrorKind::ConsentNotGranted) return fail(AI_CONSENT_REQUIRED);
     if (!output) return fail(TRANSFORM_REJECTED);
-    return std::move(*output);
+    completion.answer_cut = output->answer_cut;
+    return std::move(output->data);
   }
 
   [[nodiscard]] TransformationOutcome operator()(PendingMacro& plan) {
@@ -274,7 +275,7 @@ void run_transformation_worker(TransformationRequest request) {
 
 void run_image_generation_worker(ImageGenerationRequest request) {
   set_current_thread_name(AI_REQUEST_THREAD_NAME);
-  std::expected<std::string, NetworkErrorKind> result = std::unexpected(NetworkErrorKind::MalformedAnswer);
+  std::expected<AiAnswerText, NetworkErrorKind> result = std::unexpected(NetworkErrorKind::MalformedAnswer);
   if (!request.ai_service) {
     result = std::unexpected(NetworkErrorKind::ImageConfigurationMissing);
   } else if (request.purpose == IMAGE_GENERATION_PURPOSE) {
@@ -285,7 +286,7 @@ void run_image_generation_worker(ImageGenerationRequest request) {
       auto image = validate_generated_png(*png);
       auto data = image ? image_to_clipboard_data(std::move(*image)) : fail(TRANSFORM_REJECTED);
       if (data && request.history_service && publish_clipboard_error_only(*request.history_service, *data)) {
-        result = std::string(GENERATED_IMAGE_COPIED);
+        result = AiAnswerText{std::string(GENERATED_IMAGE_COPIED)};
       }
     }
   } else {

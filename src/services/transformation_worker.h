@@ -35,9 +35,6 @@ inline constexpr std::string_view IMAGE_GENERATION_PURPOSE = "transformation-ima
 inline constexpr std::string_view TRANSFORM_REJECTED = "transform_rejected";
 inline constexpr std::string_view AI_CONSENT_REQUIRED = "ai_consent_required";
 inline constexpr std::string_view AI_REQUEST_FAILED = "ai_request_failed";
-// Kept apart from a plain failure so the user learns that a shorter input or a larger output limit may help.
-inline constexpr std::string_view AI_ANSWER_TRUNCATED = "ai_answer_truncated";
-inline constexpr std::string_view AI_ANSWER_TRUNCATED_STATUS_TEXT = "AI answer was cut off at the model's output limit.";
 inline constexpr std::string_view MACRO_APPROVAL_REQUIRED = "macro_approval_required";
 inline constexpr std::string_view MACRO_ADVANCED_DISABLED = "macro_advanced_disabled";
 inline constexpr std::string_view AUTO_PASTE_FAILED = "auto_paste_failed";
@@ -137,6 +134,7 @@ struct TransformationCompletion {
   bool use_loaded_content = false;
   // False when the result was published (and pasted) but pinned items fill the history, so it has no record.
   bool recorded_in_history = true;
+  bool answer_cut = false;  // the output holds an AI answer the model's output limit cut short
 };
 
 struct TransformationRequest {
@@ -176,7 +174,7 @@ struct ImageGenerationRequest {
   std::string prompt;
   std::shared_ptr<AiService> ai_service;
   std::shared_ptr<ClipboardHistoryService> history_service;
-  std::function<bool(std::expected<std::string, NetworkErrorKind>&&)> post_completion;
+  std::function<bool(std::expected<AiAnswerText, NetworkErrorKind>&&)> post_completion;
 };
 inline constexpr std::string_view GENERATED_IMAGE_COPIED = "Generated image copied to the clipboard.";
 

@@ -34,6 +34,14 @@ struct ConsentTarget {
 template <typename T>
 using AiResult = std::expected<T, NetworkErrorKind>;
 
+// The text of an answer. A provider that says it stopped at the model's output limit still gives its
+// text; `cut` marks it so that whoever shows the outcome can say the text may end early.
+struct AiAnswerText {
+  std::string text;
+  bool cut = false;
+  bool operator==(const AiAnswerText&) const = default;
+};
+
 // Every use of an AI provider. Each request checks the recorded consent for its purpose before anything
 // leaves the machine; a service runs one request at a time. Any thread may call any operation.
 class AiService {
@@ -47,15 +55,15 @@ class AiService {
                                                                   const ConsentTarget& expected, bool granted) = 0;
   [[nodiscard]] virtual AiResult<bool> consent_status(std::string_view purpose) = 0;
   [[nodiscard]] virtual AiResult<void> set_consent(std::string_view purpose, bool granted) = 0;
-  [[nodiscard]] virtual AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) = 0;
-  [[nodiscard]] virtual AiResult<std::string> generate_text_with_image(std::string_view purpose,
-                                                                       std::string_view prompt,
-                                                                       const Bgra8Image& image) = 0;
+  [[nodiscard]] virtual AiResult<AiAnswerText> generate_text(std::string_view purpose, std::string_view prompt) = 0;
+  [[nodiscard]] virtual AiResult<AiAnswerText> generate_text_with_image(std::string_view purpose,
+                                                                        std::string_view prompt,
+                                                                        const Bgra8Image& image) = 0;
   // Ends with Cancelled or DeadlineReached by the caller's own controls as well as the service's.
-  [[nodiscard]] virtual AiResult<std::string> generate_text_before_deadline(std::string_view purpose,
-                                                                            std::string_view prompt,
-                                                                            uint64_t deadline_ms,
-                                                                            const CancelCheck& cancel) = 0;
+  [[nodiscard]] virtual AiResult<AiAnswerText> generate_text_before_deadline(std::string_view purpose,
+                                                                             std::string_view prompt,
+                                                                             uint64_t deadline_ms,
+                                                                             const CancelCheck& cancel) = 0;
   // PNG bytes of the generated image.
   [[nodiscard]] virtual AiResult<std::vector<std::byte>> generate_image(std::string_view purpose,
                                                                         std::string_view prompt) = 0;

@@ -64,11 +64,11 @@ std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiR
   return prompt;
 }
 
-std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
-                                                                        AiService& service,
-                                                                        const TransformationInput& input,
-                                                                        const std::optional<std::string>& item_text,
-                                                                        const ClipboardLimits& limits) {
+std::expected<CustomAiOutput, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
+                                                                         AiService& service,
+                                                                         const TransformationInput& input,
+                                                                         const std::optional<std::string>& item_text,
+                                                                         const ClipboardLimits& limits) {
   if (!format_matches_input(definition.inputFormat, input) || !definition.enabled || definition.needsReview) {
     return std::unexpected(NetworkErrorKind::ImageConfigurationMissing);
   }
@@ -77,24 +77,20 @@ std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const Cu
                                        : fill_custom_ai_prompt(definition, input);
   if (!prompt) return std::unexpected(NetworkErrorKind::RequestBodyInvalid);
 
-  if (image != nullptr) {
-    auto answer = RARARODAR_TRY(service.generate_text_with_image(kCustomAiVisionPurpose, *prompt, image->image));
-    auto data = assemble_clipboard_data(std::move(answer), std::nullopt, std::nullopt, {}, {}, limits);
-    if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
-    return std::move(*data);
-  }
-  if (definition.outputFormat == "Image") {
+  if (definition.outputFormat == "Image" && image == nullptr) {
     const auto png = RARARODAR_TRY(service.generate_image(kImageGeneratePurpose, *prompt));
     auto generated = validate_generated_png(png);
     if (!generated) return std::unexpected(NetworkErrorKind::MalformedAnswer);
     auto data = assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*generated), {}, {}, limits);
     if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
-    return std::move(*data);
+    return CustomAiOutput{std::move(*data)};
   }
-  auto answer = RARARODAR_TRY(service.generate_text(kCustomAiPurpose, *prompt));
-  auto data = assemble_clipboard_data(std::move(answer), std::nullopt, std::nullopt, {}, {}, limits);
+  auto answer = RARARODAR_TRY(image != nullptr
+                                  ? service.generate_text_with_image(kCustomAiVisionPurpose, *prompt, image->image)
+                                  : service.generate_text(kCustomAiPurpose, *prompt));
+  auto data = assemble_clipboard_data(std::move(answer.text), std::nullopt, std::nullopt, {}, {}, limits);
   if (!data) return std::unexpected(NetworkErrorKind::MalformedAnswer);
-  return std::move(*data);
+  return CustomAiOutput{std::move(*data), answer.cut};
 }
 
 }  // namespace rararodar

@@ -31,12 +31,18 @@ struct PromptTooLarge {};
 [[nodiscard]] std::expected<std::string, PromptTooLarge> fill_custom_ai_prompt(const CustomAiRunDefinition& definition,
                                                                  const TransformationInput& input);
 
+// The content a run made; `answer_cut` when it holds an answer text the model's output limit cut short.
+struct CustomAiOutput {
+  ClipboardData data;
+  bool answer_cut = false;
+};
+
 // Sends the definition's request and turns the answer into clipboard content. Nothing is sent when the
 // definition cannot run on the input or the prompt is too large.
-[[nodiscard]] std::expected<ClipboardData, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
-                                                                        AiService& service,
-                                                                        const TransformationInput& input,
-                                                                        const std::optional<std::string>& item_text,
-                                                                        const ClipboardLimits& limits);
+[[nodiscard]] std::expected<CustomAiOutput, NetworkErrorKind> run_custom_ai_definition(const CustomAiRunDefinition& definition,
+                                                                         AiService& service,
+                                                                         const TransformationInput& input,
+                                                                         const std::optional<std::string>& item_text,
+                                                                         const ClipboardLimits& limits);
 
 }  // namespace rararodar

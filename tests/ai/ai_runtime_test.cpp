@@ -15,16 +15,16 @@ class RecordingService final : public test::RequestOnlyAiService {
  public:
   explicit RecordingService(std::string name) : name_(std::move(name)) {}
   std::string provider_id() override { return name_; }
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override {
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override {
     running = true;
     while (block_until_cancelled && !cancelled) std::this_thread::sleep_for(1ms);
     running = false;
     if (cancelled) return std::unexpected(NetworkErrorKind::Cancelled);
-    return name_;
+    return AiAnswerText{name_};
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return name_;
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return AiAnswerText{name_};
   }
   AiResult<void> set_consent(std::string_view purpose, bool granted) override {
     consents.emplace_back(purpose, granted);
@@ -68,7 +68,7 @@ TEST(ReloadableAiRuntime, ASwapCancelsTheRequestInFlightWaitsForItAndInstallsThe
   EXPECT_EQ(previous->get(), runtime.old_service.get());
   EXPECT_EQ(running.get().error(), NetworkErrorKind::Cancelled);
   EXPECT_EQ(runtime.slot->generation(), 2u);
-  EXPECT_EQ(runtime.ai.generate_text("p", "x").value(), "new");
+  EXPECT_EQ(runtime.ai.generate_text("p", "x").value().text, "new");
   EXPECT_EQ(next->consents, (std::vector<std::pair<std::string, bool>>{{"smart-actions-recommendation", false}}));
 }
 
@@ -84,7 +84,7 @@ TEST(ReloadableAiRuntime, ALeaseOutlivingTheDrainKeepsTheOldServiceAndGeneration
   EXPECT_EQ(runtime.slot->generation(), 1u);
   EXPECT_TRUE(runtime.old_service->cancelled) << "the swap asked the request in flight to stop";
   runtime.old_service->cancelled = false;
-  EXPECT_EQ(runtime.ai.generate_text("p", "x").value(), "old");
+  EXPECT_EQ(runtime.ai.generate_text("p", "x").value().text, "old");
 }
 
 TEST(ReloadableAiRuntime, EntriesDuringASwapAreRefusedAtOnceAndCancelStillReachesTheService) {

@@ -56,14 +56,14 @@ TEST_F(OllamaServiceTest, WithoutConsentNothingLeavesTheMachine) {
   EXPECT_EQ(server_.connections(), 0);
   // The failure gave the in-flight place back.
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
-  EXPECT_EQ(ai->generate_text(kPurpose, "summarize this").value(), "the fake's answer");
+  EXPECT_EQ(ai->generate_text(kPurpose, "summarize this").value().text, "the fake's answer");
 }
 
 TEST_F(OllamaServiceTest, ConsentedRequestReachesTheProviderAndReturnsItsAnswer) {
   auto ai = service();
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
   EXPECT_TRUE(ai->consent_status(kPurpose).value());
-  EXPECT_EQ(ai->generate_text(kPurpose, "summarize this").value(), "the fake's answer");
+  EXPECT_EQ(ai->generate_text(kPurpose, "summarize this").value().text, "the fake's answer");
   ASSERT_EQ(server_.requests().size(), 1u);
   const std::string request = server_.requests()[0];
   EXPECT_TRUE(request.starts_with("POST /api/generate HTTP/1.1\r\n")) << request;
@@ -150,7 +150,7 @@ TEST_F(OllamaServiceTest, OneRequestAtATimeAndCancelFreesThePlace) {
   EXPECT_EQ(cancelled.error(), NetworkErrorKind::Cancelled);
 
   server_.release();
-  EXPECT_EQ(ai->generate_text(kPurpose, "third").value(), "the fake's answer");
+  EXPECT_EQ(ai->generate_text(kPurpose, "third").value().text, "the fake's answer");
 }
 
 TEST_F(OllamaServiceTest, TransportRefusals) {
@@ -163,8 +163,6 @@ TEST_F(OllamaServiceTest, TransportRefusals) {
        NetworkErrorKind::RedirectRefused, 1},
       {test::http_answer(200, std::string(kMaxAiResponseBody + 1, 'x')), NetworkErrorKind::TooLarge, 1},
       {test::http_answer(404, "{}"), NetworkErrorKind::HttpNotFound, 2},
-      {test::http_answer(200, R"({"model":"m","response":"cut","done":true,"done_reason":"length"})"),
-       NetworkErrorKind::AnswerTruncated, 2},
   };
   auto ai = service();
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
@@ -177,6 +175,14 @@ TEST_F(OllamaServiceTest, TransportRefusals) {
     EXPECT_EQ(answer.error(), c.kind);
     EXPECT_EQ(lookup_->lookups() - lookups_before, c.lookups);
   }
+}
+
+// The whole road: an answer the server stopped at its output limit reaches the caller as its text, marked.
+TEST_F(OllamaServiceTest, AnAnswerCutAtTheOutputLimitArrivesMarkedCut) {
+  auto ai = service();
+  ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
+  server_.answer(test::http_answer(200, R"({"model":"m","response":"The first half","done":true,"done_reason":"length"})"));
+  EXPECT_EQ(ai->generate_text(kPurpose, "x"), AiResult<AiAnswerText>(AiAnswerText{"The first half", true}));
 }
 
 TEST_F(OllamaServiceTest, AnAnswerFromANameThatMovedMeanwhileIsDiscarded) {
@@ -217,7 +223,7 @@ TEST_F(OllamaServiceTest, DeadlineAndCallerCancelStopBeforeThePlaceIsTaken) {
   EXPECT_EQ(stopped.error(), NetworkErrorKind::Cancelled);
   EXPECT_EQ(server_.connections(), 0);
   flag = 0;
-  EXPECT_EQ(ai->generate_text_before_deadline(kPurpose, "x", monotonic_now_ms() + 5000, cancelled).value(),
+  EXPECT_EQ(ai->generate_text_before_deadline(kPurpose, "x", monotonic_now_ms() + 5000, cancelled).value().text,
             "the fake's answer");
 }
 

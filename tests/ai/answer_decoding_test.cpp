@@ -14,8 +14,9 @@ namespace {
 using Kind = AiProviderKind;
 namespace answers = provider_answers;
 
-std::string error_name(const std::expected<std::string, NetworkErrorKind>& result) {
-  return result ? "text:" + *result : "kind " + std::to_string(static_cast<int>(result.error()));
+std::string error_name(const std::expected<AiAnswerText, NetworkErrorKind>& result) {
+  if (!result) return "kind " + std::to_string(static_cast<int>(result.error()));
+  return (result->cut ? "cut:" : "text:") + result->text;
 }
 
 struct DecodeCase {
@@ -69,33 +70,52 @@ TEST(DecodeTextAnswer, ProviderAnswers) {
   }
 }
 
-TEST(DecodeTextAnswer, AnswerCutOffAtTheTokenLimitIsItsOwnFailure) {
-  const std::pair<Kind, std::string_view> truncated[] = {
-      {Kind::Gemini, R"({"candidates":[{"content":{"parts":[{"text":"The first half"}]},"finishReason":"MAX_TOKENS"}]})"},
+// Each provider's own word for its output limit marks the text cut; the text itself is kept, and every
+// other reason, or none, leaves it whole. An empty text is refused whatever the reason.
+TEST(DecodeTextAnswer, AnAnswerStoppedAtTheOutputLimitKeepsItsTextMarkedCut) {
+  const DecodeCase cases[] = {
+      {"gemini limit", Kind::Gemini,
+       R"({"candidates":[{"content":{"parts":[{"text":"The first half"}]},"finishReason":"MAX_TOKENS"}]})",
+       "cut:The first half"},
+      {"gemini stop", Kind::Gemini,
+       R"({"candidates":[{"content":{"parts":[{"text":"All"}]},"finishReason":"STOP"}]})", "text:All"},
+      {"gemini limit in other case", Kind::Gemini,
+       R"({"candidates":[{"content":{"parts":[{"text":"All"}]},"finishReason":"max_tokens"}]})", "text:All"},
       // A thinking model can spend the whole budget before writing any text.
-      {Kind::Gemini, R"({"candidates":[{"content":{"parts":[]},"finishReason":"MAX_TOKENS"}]})"},
-      {Kind::OpenAI, R"({"choices":[{"message":{"content":"The first half"},"finish_reason":"length"}]})"},
-      {Kind::Anthropic, R"({"content":[{"type":"text","text":"The first half"}],"stop_reason":"max_tokens"})"},
-      {Kind::Ollama, R"({"response":"The first half","done":true,"done_reason":"length"})"},
+      {"gemini limit without text", Kind::Gemini,
+       R"({"candidates":[{"content":{"parts":[]},"finishReason":"MAX_TOKENS"}]})", "kind 31"},
+      {"openai limit", Kind::OpenAI,
+       R"({"choices":[{"message":{"content":"The first half"},"finish_reason":"length"}]})", "cut:The first half"},
+      {"openai stop", Kind::OpenAI, R"({"choices":[{"message":{"content":"All"},"finish_reason":"stop"}]})",
+       "text:All"},
+      {"openai limit without text", Kind::OpenAI,
+       R"({"choices":[{"message":{"content":""},"finish_reason":"length"}]})", "kind 31"},
+      {"anthropic limit", Kind::Anthropic,
+       R"({"content":[{"type":"text","text":"The first half"}],"stop_reason":"max_tokens"})", "cut:The first half"},
+      {"anthropic end of turn", Kind::Anthropic,
+       R"({"content":[{"type":"text","text":"All"}],"stop_reason":"end_turn"})", "text:All"},
+      {"anthropic reason not a string", Kind::Anthropic,
+       R"({"content":[{"type":"text","text":"All"}],"stop_reason":{"max_tokens":true}})", "text:All"},
+      {"ollama limit", Kind::Ollama, R"({"response":"The first half","done":true,"done_reason":"length"})",
+       "cut:The first half"},
+      {"ollama stop", Kind::Ollama, R"({"response":"All","done":true,"done_reason":"stop"})", "text:All"},
   };
-  for (const auto& [kind, body] : truncated) {
-    SCOPED_TRACE(body);
-    auto answer = decode_text_answer(kind, body);
-    ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), ai_error::kAnswerTruncated);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_name(decode_text_answer(c.kind, c.body)), c.expected);
   }
 }
 
 TEST(DecodeTextAnswer, SizeLimits) {
   const std::string max_text(kMaxAnswerTextBytes, 'x');
-  EXPECT_EQ(decode_text_answer(Kind::Ollama, R"({"response":")" + max_text + "\"}").value().size(), kMaxAnswerTextBytes);
+  EXPECT_EQ(decode_text_answer(Kind::Ollama, R"({"response":")" + max_text + "\"}").value().text.size(), kMaxAnswerTextBytes);
   EXPECT_EQ(error_name(decode_text_answer(Kind::Ollama, R"({"response":")" + max_text + "x\"}")), "kind 31");
 
   // Gemini parts that only together pass the limit.
   const std::string half(kMaxAnswerTextBytes / 2, 'x');
   const std::string two_halves = R"({"candidates":[{"content":{"parts":[{"text":")" + half + R"("},{"text":")" + half +
                                  R"("}]}}]})";
-  EXPECT_EQ(decode_text_answer(Kind::Gemini, two_halves).value().size(), kMaxAnswerTextBytes);
+  EXPECT_EQ(decode_text_answer(Kind::Gemini, two_halves).value().text.size(), kMaxAnswerTextBytes);
   const std::string one_more = R"({"candidates":[{"content":{"parts":[{"text":")" + half + R"("},{"text":")" + half +
                                R"("},{"text":"x"}]}}]})";
   EXPECT_EQ(error_name(decode_text_answer(Kind::Gemini, one_more)), "kind 31");

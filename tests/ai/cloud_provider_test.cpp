@@ -94,7 +94,7 @@ TEST_F(CloudProviderTest, AConsentedRequestGoesOverVerifiedTlsWithItsKey) {
   ASSERT_TRUE(ai->set_consent(kPurpose, true).has_value());
   auto answer = ai->generate_text(kPurpose, "hello");
   ASSERT_TRUE(answer.has_value()) << testing::PrintToString(answer.error());
-  EXPECT_EQ(*answer, "Hello! How can I assist you today?");
+  EXPECT_EQ(answer->text, "Hello! How can I assist you today?");
   ASSERT_EQ(server_->requests().size(), 1u);
   const std::string request = server_->requests()[0];
   EXPECT_TRUE(request.starts_with("POST /v1/chat/completions HTTP/1.1\r\n")) << request;

@@ -40,9 +40,9 @@ TEST(SmartActionState, ANewerStartOrACancelSupersedesTheRunningRecommendation) {
 
 class ConsentService final : public test::RequestOnlyAiService {
  public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override { return AiAnswerText{}; }
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return AiAnswerText{};
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
   AiResult<bool> consent_status(std::string_view purpose) override {
@@ -169,13 +169,13 @@ TEST(RecommendationWorker, AUserRequestPreemptsARunningRecommendation) {
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(outcome.error(), NetworkErrorKind::Cancelled);
   server.release();
-  EXPECT_EQ(user.get().value(), "summary");
+  EXPECT_EQ(user.get().value().text, "summary");
 }
 
 // Answers once it is cancelled; says when the request has arrived.
 class CancelledOnlyService final : public test::EmptyAnswerAiService {
  public:
-  AiResult<std::string> generate_text_before_deadline(std::string_view, std::string_view, uint64_t deadline_ms,
+  AiResult<AiAnswerText> generate_text_before_deadline(std::string_view, std::string_view, uint64_t deadline_ms,
                                                       const CancelCheck& cancel) override {
     deadline.set_value(deadline_ms);
     while (!cancel.cancelled()) std::this_thread::yield();

@@ -112,6 +112,17 @@ class Install(unittest.TestCase):
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "FILES", "SIGNALS", "EXIT STATUS"):
             self.assertIn(f"\n.SH {section}\n", page)
 
+    # The FILES section put the lock that keeps one copy running in the data folder's .resident/.
+    def test_the_man_page_puts_the_lock_in_the_runtime_folder(self):
+        page = gzip.decompress((self.prefix / "share/man/man1/rararodar.1.gz").read_bytes()).decode()
+        files = page.split("\n.SH FILES\n", 1)[1].split("\n.SH ", 1)[0]
+        entries = {}
+        for entry in files.split(".TP\n")[1:]:
+            place, _, text = entry.partition("\n")
+            entries[place.removeprefix(".I ").strip()] = text
+        self.assertIn("Rararodar.Native.14168710262506919482.lock", entries["$XDG_RUNTIME_DIR/rararodar/"])
+        self.assertNotRegex(entries["$XDG_DATA_HOME/Rararodar/"], r"\.resident/\n\([^)]*lock")
+
 
 class DebianPackage(unittest.TestCase):
     @classmethod

@@ -196,13 +196,14 @@ TEST(NameResolver, AllowsFourHangingLookupsRefusesAFifthAndCancelsPromptly) {
   MonotonicClock clock;
 
   std::vector<std::thread> callers;
-  std::vector<NetworkErrorKind> outcomes(4, NetworkErrorKind::AnswerTruncated);
+  constexpr NetworkErrorKind kSucceeded{255};  // what a byte that also carries success holds for it
+  std::vector<NetworkErrorKind> outcomes(4, kSucceeded);
   std::vector<std::unique_ptr<SettableCancel>> cancels;
   for (int i = 0; i < 4; ++i) cancels.push_back(std::make_unique<SettableCancel>());
   for (int i = 0; i < 4; ++i) {
     callers.emplace_back([&, i] {
       auto result = resolver.resolve_host("slow.example", UINT64_MAX, clock, *cancels[i]);
-      outcomes[i] = result ? NetworkErrorKind::AnswerTruncated : result.error();
+      outcomes[i] = result ? kSucceeded : result.error();
     });
   }
   for (int i = 0; i < 400 && resolver.lookups_in_flight() < 4; ++i) std::this_thread::sleep_for(5ms);

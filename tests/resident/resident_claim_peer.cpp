@@ -7,6 +7,8 @@
 //     as "claim ... serve", from a login session of its own (as a start in another X session of the user);
 //     exit 5 when no session could be made (that takes root's audit control)
 //   identity <log>   writes this process's endpoint record, then waits to be killed
+//   identity-in-new-session <log>
+//     as "identity", from a login session of its own; exit 5 when no session could be made
 
 #include "resident/single_instance.h"
 
@@ -26,6 +28,23 @@ namespace {
 void log_line(const std::string& path, const std::string& line) {
   std::ofstream out(path, std::ios::app);
   out << line << '\n';
+}
+
+// Setting the login user starts a new login session for this process.
+bool enter_new_login_session() {
+  std::ofstream login_user("/proc/self/loginuid");
+  login_user << ::getuid();
+  login_user.close();
+  return static_cast<bool>(login_user);
+}
+
+int write_identity(const std::string& record_path) {
+  auto self = read_current_process_identity();
+  if (!self) return 4;
+  const std::string pipe = std::string(kResidentPipePrefix) + std::string(32, 'a');
+  std::ofstream(record_path) << write_resident_endpoint(new_resident_endpoint(pipe, *self));
+  std::this_thread::sleep_for(60s);  // alive, holding its endpoint, until the test ends it
+  return 0;
 }
 
 int claim(const ResidentClaimPlaces& places, const std::string& log, bool serve) {
@@ -71,20 +90,13 @@ int main(int argc, char** argv) {
     return claim({argv[2], argv[3]}, argv[4], argc == 6 && std::string(argv[5]) == "serve");
   }
   if (mode == "claim-in-new-session" && argc == 5) {
-    // Setting the login user starts a new login session for this process.
-    std::ofstream login_user("/proc/self/loginuid");
-    login_user << ::getuid();
-    login_user.close();
-    if (!login_user) return 5;
+    if (!enter_new_login_session()) return 5;
     return claim({argv[2], argv[3]}, argv[4], true);
   }
-  if (mode == "identity" && argc == 3) {
-    auto self = read_current_process_identity();
-    if (!self) return 4;
-    const std::string pipe = std::string(kResidentPipePrefix) + std::string(32, 'a');
-    std::ofstream(argv[2]) << write_resident_endpoint(new_resident_endpoint(pipe, *self));
-    std::this_thread::sleep_for(60s);  // alive, holding its endpoint, until the test ends it
-    return 0;
+  if (mode == "identity" && argc == 3) return write_identity(argv[2]);
+  if (mode == "identity-in-new-session" && argc == 3) {
+    if (!enter_new_login_session()) return 5;
+    return write_identity(argv[2]);
   }
   return 64;
 }

@@ -171,41 +171,87 @@ TEST_F(SingleInstanceTest, AStartBesideACopyInAnotherSessionSaysThatCopyRuns) {
   EXPECT_EQ(read_file(log("first.log")), "owned\nreleased\n");
 }
 
+// A leftover endpoint of a writer that ended, or whose id names another process now, is taken away whichever
+// session or build wrote it: one from another login session (a crash, a kill, or a logout whose X server ended
+// first) stopped every later login's start. A writer still running is refused, saying that it runs, also once
+// its program file was replaced (a package upgrade).
 TEST_F(SingleInstanceTest, LeftoverEndpointIsReplacedOnlyWhenItsOwnerIsGone) {
   struct Case {
     const char* name;
     bool owner_alive;
     bool other_start_time;
-    int expected_exit;
+    bool other_session;
+    bool other_build_path;
+    bool program_replaced;
+    const char* refused;  // the start of the refusal; nothing when the start owns the profile
   };
+  const std::string unreachable =
+      "failed 0: another copy of the program is running with the same data folder (process ";
   const Case cases[] = {
-      {"owner ended", false, false, 0},
-      {"id reused by a later process", true, true, 0},
-      {"owner still running", true, false, 2},
+      {"owner ended", false, false, false, false, false, nullptr},
+      {"id reused by a later process", true, true, false, false, false, nullptr},
+      {"owner in another session ended", false, false, true, false, false, nullptr},
+      {"id of an owner in another session reused", true, true, true, false, false, nullptr},
+      {"owner of another build ended", false, false, false, true, false, nullptr},
+      // The owner uses another runtime folder, and so another lock: no session id tells it apart.
+      {"owner still running", true, false, false, false, false, unreachable.c_str()},
+      {"owner still running, its program file replaced", true, false, false, false, true, unreachable.c_str()},
+      {"owner still running in another session", true, false, true, false, false,
+       "failed 0: another copy of the program is running in another session of this user (login session "},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(resident());
     fs::create_directory(resident());
     const fs::path record_path = log("record.json");
     fs::remove(record_path);
-    Child helper({kPeer, "identity", record_path});
+    // Started from a copy of its own, which an upgrade can replace.
+    const fs::path program = log("peer-copy");
+    fs::remove(program);
+    fs::copy_file(kPeer, program);
+    Child helper({program, c.other_session ? "identity-in-new-session" : "identity", record_path});
+    std::optional<int> ended;
+    while (read_file(record_path).find('}') == std::string::npos && !(ended = helper.wait_within(10ms))) {
+    }
+    if (ended == 5) {
+      skipped += std::string(c.name) + "; ";
+      continue;
+    }
     ASSERT_TRUE(wait_for_text(record_path, "}"));
     std::string record = read_file(record_path);
     if (!c.owner_alive) helper.kill();
+    if (c.program_replaced) {
+      fs::copy_file(kPeer, log("peer-upgrade"), fs::copy_options::overwrite_existing);
+      fs::rename(log("peer-upgrade"), program);
+    }
     if (c.other_start_time) {
       const auto at = record.find("\"owner_started_utc_ticks\":") + 26;
       record.insert(at, "1");
     }
+    if (c.other_build_path) {
+      const auto at = record.find("\"owner_executable_identity\":\"") + 29;
+      record.replace(at, 64, std::string(64, '0'));
+    }
     std::ofstream(endpoint_file()) << record;
     fs::remove(log("claim.log"));
     Child start(claim_args("claim.log", false));
-    EXPECT_EQ(start.wait(), c.expected_exit) << read_file(log("claim.log"));
-    if (c.expected_exit == 0) {
+    const int status = start.wait();
+    const std::string said = read_file(log("claim.log"));
+    if (c.refused == nullptr) {
+      EXPECT_EQ(status, 0) << said;
+      EXPECT_EQ(said, "owned\nreleased\n");
       EXPECT_FALSE(fs::exists(resident()));
     } else {
+      EXPECT_EQ(status, 2);
+      EXPECT_TRUE(said.starts_with(c.refused)) << said;
+      EXPECT_NE(said.find("process " + std::to_string(helper.pid())), std::string::npos) << said;
       EXPECT_EQ(read_file(endpoint_file()), record);  // a live owner's file is never touched
     }
+  }
+  if (!skipped.empty()) {
+    GTEST_SKIP() << "no login session of its own can be made here (setting the login user takes audit control): "
+                 << skipped;
   }
 }
 

@@ -11,36 +11,46 @@ namespace rararodar {
 namespace {
 
 // A desktop without a tray host saw nothing at the first start: the notice went only to the tray's balloon. The
-// window shown in the end said nothing of how to bring it back.
+// window shown in the end said nothing of how to bring it back, and without a main hotkey it pointed at a tray
+// icon that was not there.
 TEST(StartupNotice, GoesToTheTrayElseANotificationElseTheWindowShowsOnceSayingIt) {
   struct Case {
     const char* name;
     bool tray;
     bool server;
-    std::string hotkey;
-    size_t notices;
+    StartupNoticeHotkeys hotkeys;
+    std::vector<std::string> notified;
     std::vector<std::string> shown_saying;
   };
+  const std::string main = "Ctrl+Shift+V で画面を表示できます。";
+  const std::string second = "Ctrl+Shift+Alt+V で画面を表示できます。";
+  const std::string again(kStartAgainNotice);
   const Case cases[] = {
-      {"tray", true, true, "Ctrl+Shift+V", 0, {}},
-      {"no tray, a notification server", false, true, "Ctrl+Shift+V", 1, {}},
-      {"no tray, no notification server", false, false, "Ctrl+Shift+V", 0, {"Ctrl+Shift+V で画面を表示できます。"}},
-      {"no tray and no hotkey to name", false, true, "", 0, {"トレイアイコンから画面を表示できます。"}},
+      {"tray", true, true, {"Ctrl+Shift+V", "Ctrl+Shift+Alt+V"}, {}, {}},
+      {"tray, no main hotkey", true, false, {"", ""}, {}, {}},
+      {"no tray, a notification server", false, true, {"Ctrl+Shift+V", "Ctrl+Shift+Alt+V"}, {main}, {}},
+      {"no tray, no notification server", false, false, {"Ctrl+Shift+V", ""}, {}, {main}},
+      {"no tray, hotkey 2 alone, a notification server", false, true, {"", "Ctrl+Shift+Alt+V"}, {second}, {}},
+      {"no tray, hotkey 2 alone, no notification server", false, false, {"", "Ctrl+Shift+Alt+V"}, {}, {second}},
+      {"no tray and no hotkey to name", false, true, {"", ""}, {}, {again}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     MemoryDesktopNotifications notifications(c.server);
-    int balloons = 0;
+    std::vector<std::string> balloons;
     std::vector<std::string> shown_saying;
-    tell_startup_notice(c.hotkey, {.balloon = [&](const std::string&) { return ++balloons, c.tray; },
-                                   .notifications = notifications,
-                                   .show_window = [&](const std::string& notice) { shown_saying.push_back(notice); }});
-    EXPECT_EQ(balloons, 1) << c.name;
-    EXPECT_EQ(notifications.shown().size(), c.notices) << c.name;
-    EXPECT_EQ(shown_saying, c.shown_saying) << c.name;
-    if (c.notices == 1) {
-      EXPECT_EQ(notifications.shown()[0].summary, "Rararodar");
-      EXPECT_EQ(notifications.shown()[0].body, "Ctrl+Shift+V で画面を表示できます。");
+    tell_startup_notice(c.hotkeys,
+                        {.balloon = [&](const std::string& text) { return balloons.push_back(text), c.tray; },
+                         .notifications = notifications,
+                         .show_window = [&](const std::string& notice) { shown_saying.push_back(notice); }});
+    EXPECT_EQ(balloons, std::vector<std::string>{c.hotkeys.main});
+    std::vector<std::string> notified;
+    for (const auto& shown : notifications.shown()) {
+      EXPECT_EQ(shown.summary, "Rararodar");
+      notified.push_back(shown.body);
     }
+    EXPECT_EQ(notified, c.notified);
+    EXPECT_EQ(shown_saying, c.shown_saying);
   }
 }
 

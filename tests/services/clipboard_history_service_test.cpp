@@ -160,7 +160,7 @@ TEST_F(ClipboardHistoryServiceTest, CapturesAreMarkedWhenTheHistoryToldWhatBecam
     const std::optional<ItemIdentity> identity = new_item_identity();
     auto appended = append_captured_items(*service_, {{&data, &identity}});
     EXPECT_EQ(appended.results.size(), 1u);
-    EXPECT_TRUE(appended.results[0]) << appended.results[0].error();
+    EXPECT_TRUE(appended.results[0]) << appended.results[0].error().reason;
     return appended.history_told;
   };
   EXPECT_FALSE(append("first"));

@@ -14,6 +14,7 @@
 #include "platform/memory/memory_clipboard_system.h"
 #include "store/history_full_store.h"
 #include "store/shared_history.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 namespace rararodar {
@@ -199,6 +200,31 @@ TEST_F(ClipboardWorkflowTest, AChangeTheHistoryCannotSaveCarriesTheReason) {
   EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NotSaved);
   EXPECT_EQ(completions_.back().failure, "the history could not save it: invalid: " +
                                             (root_ / "history.json.bak").string() + " is a symbolic link");
+  EXPECT_FALSE(completions_.back().out_of_space) << "a refused link is no want of space";
+}
+
+// A copy the full disk refused is marked so, beside its reason; once room is made the next copy is saved.
+TEST_F(ClipboardWorkflowTest, ACopyTheFullDiskRefusedIsMarkedSo) {
+  test::SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  root_ = disk.path();
+  use_history_service();
+  run_clipboard_workflow(context_, copy_text_elsewhere("first"));
+  ASSERT_EQ(completions_.back().status, ClipboardCaptureStatus::Saved);
+  EXPECT_FALSE(completions_.back().out_of_space);
+
+  ASSERT_TRUE(disk.fill());
+  // Larger than a page, so no room left in a file's last block can take it.
+  run_clipboard_workflow(context_, copy_text_elsewhere(std::string(64 * 1024, 'x')));
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::NotSaved);
+  EXPECT_TRUE(completions_.back().out_of_space);
+  EXPECT_NE(completions_.back().failure.find("No space left on device"), std::string::npos)
+      << completions_.back().failure;
+
+  fs::remove(disk.path() / "filler");
+  run_clipboard_workflow(context_, copy_text_elsewhere("after room was made"));
+  EXPECT_EQ(completions_.back().status, ClipboardCaptureStatus::Saved);
+  EXPECT_FALSE(completions_.back().out_of_space);
 }
 
 // A clipboard that offers nothing (nobody copied since the login, or the program that copied quit) was

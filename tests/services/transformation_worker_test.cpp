@@ -22,13 +22,13 @@ ClipboardData text(std::string value) { return *assemble_clipboard_data(std::mov
 
 class ScriptedAi final : public test::RequestOnlyAiService {
  public:
-  std::expected<std::string, NetworkErrorKind> text_answer = std::string("translated");
+  AiResult<AiAnswerText> text_answer = AiAnswerText{"translated"};
   std::expected<std::vector<std::byte>, NetworkErrorKind> image_answer =
       std::unexpected(NetworkErrorKind::MalformedAnswer);
-  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view, std::string_view) override {
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override {
     return text_answer;
   }
-  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view, std::string_view,
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view,
                                                               const Bgra8Image&) override {
     return text_answer;
   }
@@ -147,8 +147,6 @@ TEST_F(TransformationWorkerTest, FailuresBecomeOneOutcomeCodeAndPublishNothing) 
        [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::ConsentNotGranted); }, "ai_consent_required"},
       {"text.summarize.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::MalformedAnswer); },
        "ai_request_failed"},
-      {"text.proofread.ai", [](auto& t) { t.ai_->text_answer = std::unexpected(NetworkErrorKind::AnswerTruncated); },
-       "ai_answer_truncated"},
       {"text.image.generate.ai", nullptr, "ai_request_failed"},
       {"Macro::m1",
        [](auto& t) {
@@ -233,6 +231,40 @@ TEST_F(TransformationWorkerTest, AiAndMacroOutputsArePublished) {
   EXPECT_EQ(stored_items(), 2u);
 }
 
+// The text of an answer the output limit cut short is published like any other, and the completion says
+// it was cut; a macro's output never is.
+TEST_F(TransformationWorkerTest, AnAnswerCutAtTheOutputLimitIsPublishedAndMarkedCut) {
+  auto registry = create_transformation_registry(0);
+  ASSERT_TRUE(registry.has_value());
+  (*registry)->set_macros_enabled(true);
+  (*registry)->set_macro_formats({{"m1", {"Text"}}});
+  (*registry)->set_custom_ai_definition_ids({"txt.custom"});
+  (*registry)->set_custom_ai_formats({{"txt.custom", "Text"}});
+  registry_ = with_ai_transport_flag(std::move(*registry), true);
+  definitions_->custom_ai = {CustomAiRunDefinition{"txt.custom", "Shorten {0}", "Text", "Text", true, false}};
+  const struct {
+    const char* id;
+    bool cut;
+    const char* output;
+    bool marked;
+  } cases[] = {
+      {"text.translate.english.ai", true, "The first half", true},
+      {"text.translate.english.ai", false, "The first half", false},
+      {"txt.custom", true, "The first half", true},
+      {"txt.custom", false, "The first half", false},
+      {"Macro::m1", true, "macro output", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + (c.cut ? " cut" : " whole"));
+    ai_->text_answer = AiAnswerText{"The first half", c.cut};
+    auto completion = run(c.id, text("input"));
+    ASSERT_TRUE(completion.outcome.has_value()) << completion.outcome.error();
+    EXPECT_EQ(*completion.outcome->text(), c.output);
+    EXPECT_EQ(completion.answer_cut, c.marked);
+    EXPECT_EQ(*read_clipboard_via_port(*service_)->text(), c.output);
+  }
+}
+
 TEST_F(TransformationWorkerTest, AutoPasteOnlyWithARememberedTargetAndFailureKeepsTheContent) {
   auto_paste_->store(true);
   ASSERT_TRUE(run("text.case.upper", text("a")).outcome.has_value());
@@ -276,7 +308,7 @@ TEST_F(TransformationWorkerTest, HistoryNotReadyPublishesNothing) {
 }
 
 TEST_F(TransformationWorkerTest, ImageGenerationPublishesAValidImageAndRejectsAnInvalidOne) {
-  std::optional<std::expected<std::string, NetworkErrorKind>> posted;
+  std::optional<AiResult<AiAnswerText>> posted;
   ImageGenerationRequest request{std::string(IMAGE_GENERATION_PURPOSE), "a cat", ai_, service_, [&](auto&& result) {
                                    posted = std::move(result);
                                    return true;
@@ -293,7 +325,7 @@ TEST_F(TransformationWorkerTest, ImageGenerationPublishesAValidImageAndRejectsAn
   ai_->image_answer = *encode_png(image);
   run_image_generation_worker(request);
   ASSERT_TRUE(posted->has_value());
-  EXPECT_EQ(**posted, "Generated image copied to the clipboard.");
+  EXPECT_EQ((*posted)->text, "Generated image copied to the clipboard.");
   auto published = read_clipboard_via_port(*service_);
   ASSERT_TRUE(published && published->image());
   EXPECT_EQ(published->image()->width(), 4u);

@@ -22,7 +22,7 @@ class RequestOnlyAiService : public AiService {
   AiResult<void> grant_consent_if_unchanged(std::string_view, const ConsentTarget&, bool) override { return {}; }
   AiResult<bool> consent_status(std::string_view) override { return true; }
   AiResult<void> set_consent(std::string_view, bool) override { return {}; }
-  AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt, uint64_t,
+  AiResult<AiAnswerText> generate_text_before_deadline(std::string_view purpose, std::string_view prompt, uint64_t,
                                                       const CancelCheck&) override {
     return generate_text(purpose, prompt);
   }
@@ -32,9 +32,9 @@ class RequestOnlyAiService : public AiService {
 // A configured service whose every answer is empty: for tests that need a service to exist, not to answer.
 class EmptyAnswerAiService : public RequestOnlyAiService {
  public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override { return AiAnswerText{}; }
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return AiAnswerText{};
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
 };

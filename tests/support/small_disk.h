@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,27 +19,35 @@ namespace rararodar::test {
 // refuses then fail as they do on one (ENOSPC). Mounting takes root; `why_not` says what stopped it otherwise.
 class SmallDisk {
  public:
-  explicit SmallDisk(size_t bytes = 1 << 20) {
+  explicit SmallDisk(size_t bytes = 1 << 20) : SmallDisk(std::nullopt, bytes) {}
+  // Mounted over `where`, an empty folder the caller made: a program's own data folder, say.
+  SmallDisk(std::optional<std::filesystem::path> where, size_t bytes) {
+    if (where) {
+      path_ = std::move(*where);
+    } else {
+      own_folder_.emplace("small-disk");
+      path_ = own_folder_->path();
+    }
     if (::geteuid() != 0) {
       why_not_ = "mounting a small disk takes root";
       return;
     }
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
-    if (::mount("tmpfs", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
       why_not_ = std::string("no tmpfs could be mounted: ") + std::strerror(errno);
       return;
     }
     mounted_ = true;
   }
   ~SmallDisk() {
-    if (mounted_) (void)::umount2(folder_.path().c_str(), MNT_DETACH);
+    if (mounted_) (void)::umount2(path_.c_str(), MNT_DETACH);
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   [[nodiscard]] bool mounted() const { return mounted_; }
   [[nodiscard]] const std::string& why_not() const { return why_not_; }
-  [[nodiscard]] const std::filesystem::path& path() const { return folder_.path(); }
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
   // Takes every block left; true once a write was refused for want of space.
   bool fill() {
@@ -54,7 +63,8 @@ class SmallDisk {
   }
 
  private:
-  TempFolder folder_{"small-disk"};
+  std::optional<TempFolder> own_folder_;
+  std::filesystem::path path_;
   bool mounted_ = false;
   std::string why_not_;
 };

@@ -17,18 +17,18 @@ struct SentRequest {
 
 class FakeAiService final : public test::RequestOnlyAiService {
  public:
-  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view purpose,
+  AiResult<AiAnswerText> generate_text(std::string_view purpose,
                                                             std::string_view prompt) override {
     sent.push_back({"text", std::string(purpose), std::string(prompt)});
     if (failure) return std::unexpected(*failure);
-    return text_answer;
+    return AiAnswerText{text_answer, cut};
   }
-  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view purpose, std::string_view prompt,
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view purpose, std::string_view prompt,
                                                               const Bgra8Image& image) override {
     sent.push_back({"vision", std::string(purpose), std::string(prompt)});
     seen_image = image;
     if (failure) return std::unexpected(*failure);
-    return text_answer;
+    return AiAnswerText{text_answer, cut};
   }
   std::expected<std::vector<std::byte>, NetworkErrorKind> generate_image(std::string_view purpose,
                                                                         std::string_view prompt) override {
@@ -40,6 +40,7 @@ class FakeAiService final : public test::RequestOnlyAiService {
   std::vector<SentRequest> sent;
   std::optional<NetworkErrorKind> failure;
   std::string text_answer = "answer";
+  bool cut = false;
   std::vector<std::byte> image_answer;
   std::optional<Bgra8Image> seen_image;
 };
@@ -81,11 +82,27 @@ TEST(RunCustomAiDefinition, SendsATextRequestAndReturnsText) {
   const auto result = run_custom_ai_definition(definition("FilePaths"), service, FilePathsInput{{"/a", "/b"}},
                                                std::nullopt, ClipboardLimits{});
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->text(), "answer");
+  EXPECT_EQ(result->data.text(), "answer");
+  EXPECT_FALSE(result->answer_cut);
   ASSERT_EQ(service.sent.size(), 1u);
   EXPECT_EQ(service.sent[0].kind, "text");
   EXPECT_EQ(service.sent[0].purpose, "transformation-custom");
   EXPECT_EQ(service.sent[0].prompt, "Do: /a\n/b");
+}
+
+// A text or vision answer cut at the output limit becomes the content all the same, marked cut.
+TEST(RunCustomAiDefinition, KeepsAnAnswerCutAtTheOutputLimitAndMarksIt) {
+  FakeAiService service;
+  service.cut = true;
+  service.text_answer = "The first half";
+  for (const auto& [format, input] : {std::pair<std::string, TransformationInput>{"Text", TextInput{"x"}},
+                                      std::pair<std::string, TransformationInput>{"Image", ImageInput{small_image()}}}) {
+    SCOPED_TRACE(format);
+    const auto result = run_custom_ai_definition(definition(format), service, input, std::nullopt, ClipboardLimits{});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->data.text(), "The first half");
+    EXPECT_TRUE(result->answer_cut);
+  }
 }
 
 TEST(RunCustomAiDefinition, SendsImagesWithTheItemText) {
@@ -108,8 +125,8 @@ TEST(RunCustomAiDefinition, GeneratesImagesAndChecksThem) {
   const auto result = run_custom_ai_definition(definition("Text", "Paint {0}", "Image"), service, TextInput{"a cat"},
                                                std::nullopt, ClipboardLimits{});
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->image(), small_image());
-  EXPECT_FALSE(result->text().has_value());
+  EXPECT_EQ(result->data.image(), small_image());
+  EXPECT_FALSE(result->data.text().has_value());
   EXPECT_EQ(service.sent[0].kind, "image");
   EXPECT_EQ(service.sent[0].purpose, "transformation-image-generate");
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
   const std::string_view table = status_text_table();
-  EXPECT_EQ(table.size(), 12193u);
+  EXPECT_EQ(table.size(), 12751u);
   std::set<std::string_view> english;
   size_t lines = 0;
   for (size_t start = 0; start < table.size();) {
@@ -23,7 +23,7 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
     ++lines;
     start = end + 1;
   }
-  EXPECT_EQ(lines, 118u);
+  EXPECT_EQ(lines, 121u);
 }
 
 struct LocalizeCase {
@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "履歴を削除できませんでした。ディスクの空き容量がありません。"},
         LocalizeCase{"ClearWithoutSpace", "History was not cleared. No space is left on the disk.",
                      "履歴を消去できませんでした。ディスクの空き容量がありません。"},
+        LocalizeCase{"CopyWithoutSpace", "Clipboard update was not saved. No space is left on the disk.",
+                     "クリップボードの更新を保存できませんでした。ディスクの空き容量がありません。"},
+        LocalizeCase{"UndoWithoutSpace",
+                     "Undo of the last history delete or clear was not saved. No space is left on the disk.",
+                     "直前の履歴削除・消去の取り消しを保存できませんでした。ディスクの空き容量がありません。"},
         LocalizeCase{"UnknownTextWithoutSpace", "Nothing known. No space is left on the disk.",
                      "Nothing known. No space is left on the disk."},
         LocalizeCase{"ReasonWithoutItsSpace", "History was not cleared.No space is left on the disk.",

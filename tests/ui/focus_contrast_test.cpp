@@ -1,7 +1,8 @@
 // What a keyboard user and a low-vision user see, sampled from the rendered window in both themes: a focus
 // ring stands out at 4.5:1 from the page outside it and from the button's fill inside it, also on the
-// accent fill of a primary button and of the current tab, and on the settings page's check and combo boxes;
-// switches and combo boxes show the ring the buttons have; texts and icons on an accent fill keep 4.5:1.
+// accent fill of a primary button and of the current tab, and on the settings page's combo boxes; switches,
+// check boxes and combo boxes show the ring the buttons have, also with keys given back after a dialog; the
+// home page's detail field marks the focus; texts and icons on an accent fill keep 4.5:1.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -65,6 +66,24 @@ void expect_visible_ring(const QImage& image, const QRect& button) {
       << "ring " << image.pixelColor(inner, y).name().toStdString() << " on the fill " << fill.name().toStdString();
 }
 
+// The shared ring (2 px, outside its control's frame): both of its pixels stand out from the page round it, on
+// every side.
+void expect_ring_stands_out(const QImage& image, const QQuickItem& ring) {
+  const QRect r = ring.mapRectToScene(QRectF(0, 0, ring.width(), ring.height())).toAlignedRect();
+  const QColor page = image.pixelColor(r.left() - 2, r.center().y());
+  const struct {
+    const char* side;
+    QPoint outer, inner;
+  } sides[] = {{"left", {r.left(), r.center().y()}, {r.left() + 1, r.center().y()}},
+               {"right", {r.right(), r.center().y()}, {r.right() - 1, r.center().y()}},
+               {"top", {r.center().x(), r.top()}, {r.center().x(), r.top() + 1}},
+               {"bottom", {r.center().x(), r.bottom()}, {r.center().x(), r.bottom() - 1}}};
+  for (const auto& side : sides) {
+    EXPECT_GE(contrast(image.pixelColor(side.outer), page), 4.5) << side.side << " outer pixel";
+    EXPECT_GE(contrast(image.pixelColor(side.inner), page), 4.5) << side.side << " inner pixel";
+  }
+}
+
 // The strongest contrast of any pixel in `area` against `background`: the core of a glyph or a stroke.
 double strongest_contrast(const QImage& image, const QRect& area, QColor background) {
   double best = 1;
@@ -91,33 +110,28 @@ TEST(FocusContrast, FocusRingsStandOutOnThePageAndOnTheAccentFill) {
   }
 }
 
-// The toolkit's controls on the settings page, reached by Tab: the check box's frame and the combo box's.
-TEST(FocusContrast, SettingsControlsReachedByTabShowARing) {
+// The combo box on the settings page, reached by Tab: its frame.
+TEST(FocusContrast, SettingsComboBoxReachedByTabShowsARing) {
   for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
     SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
-    for (const char* name : {"settings-ai-smart-actions-consent", "settings-ai-provider"}) {
-      SCOPED_TRACE(name);
-      Window w(scheme, "settings");
-      w.main.window().resize(1000, 1400);  // the AI section wholly in view
-      QQuickItem* control = w.main.item(QString::fromUtf8(name));
-      ASSERT_NE(control, nullptr);
-      control->forceActiveFocus(Qt::TabFocusReason);
-      // The check box draws its ring on its indicator, the combo box on its background.
-      const bool combo = std::string(name) == "settings-ai-provider";
-      auto* frame = control->property(combo ? "background" : "indicator").value<QQuickItem*>();
-      ASSERT_NE(frame, nullptr);
-      const QImage image = w.render();
-      expect_visible_ring(image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toAlignedRect());
-    }
+    Window w(scheme, "settings");
+    w.main.window().resize(1000, 1400);  // the AI section wholly in view
+    QQuickItem* control = w.main.item(QStringLiteral("settings-ai-provider"));
+    ASSERT_NE(control, nullptr);
+    control->forceActiveFocus(Qt::TabFocusReason);
+    auto* frame = control->property("background").value<QQuickItem*>();
+    ASSERT_NE(frame, nullptr);
+    const QImage image = w.render();
+    expect_visible_ring(image, frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())).toAlignedRect());
   }
 }
 
-// A switch's track and a combo box's box, reached by Tab, draw the shared ring 2 px outside their frame, 2 px
-// wide as on the buttons: both of its pixels stand out from the page round it, on every side.
-TEST(FocusContrast, SwitchesAndComboBoxesReachedByTabShowTheSharedRing) {
+// A switch's track, a check box's box and a combo box's box, reached by Tab, draw the shared ring 2 px outside
+// their frame, 2 px wide as on the buttons.
+TEST(FocusContrast, SwitchesCheckBoxesAndComboBoxesReachedByTabShowTheSharedRing) {
   for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
     SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
-    for (const char* name : {"settings-compact-mode", "settings-ai-provider"}) {
+    for (const char* name : {"settings-compact-mode", "settings-ai-smart-actions-consent", "settings-ai-provider"}) {
       SCOPED_TRACE(name);
       Window w(scheme, "settings");
       w.main.window().resize(1000, 1400);
@@ -132,20 +146,63 @@ TEST(FocusContrast, SwitchesAndComboBoxesReachedByTabShowTheSharedRing) {
       ASSERT_TRUE(control->hasActiveFocus()) << "Tab did not reach it";
       const QImage image = w.render();
       ASSERT_TRUE(ring->isVisible()) << "no ring with the focus";
-      const QRect r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).toAlignedRect();
-      const QColor page = image.pixelColor(r.left() - 2, r.center().y());
-      const struct {
-        const char* side;
-        QPoint outer, inner;
-      } sides[] = {{"left", {r.left(), r.center().y()}, {r.left() + 1, r.center().y()}},
-                   {"right", {r.right(), r.center().y()}, {r.right() - 1, r.center().y()}},
-                   {"top", {r.center().x(), r.top()}, {r.center().x(), r.top() + 1}},
-                   {"bottom", {r.center().x(), r.bottom()}, {r.center().x(), r.bottom() - 1}}};
-      for (const auto& side : sides) {
-        EXPECT_GE(contrast(image.pixelColor(side.outer), page), 4.5) << side.side << " outer pixel";
-        EXPECT_GE(contrast(image.pixelColor(side.inner), page), 4.5) << side.side << " inner pixel";
-      }
+      expect_ring_stands_out(image, *ring);
     }
+  }
+}
+
+// The keys given to a toolkit control otherwise than by Tab (back from a dialog such as the consent question,
+// back from its own list, with the window) show its ring as Tab does, for the next Space acts on it; a click
+// alone shows none.
+TEST(FocusContrast, ToolkitControlsGivenTheKeysOtherwiseThanByAClickShowTheirRing) {
+  const struct {
+    const char* how;
+    Qt::FocusReason reason;
+    bool ring;
+  } ways[] = {{"back from a dialog", Qt::OtherFocusReason, true},
+              {"back from its list", Qt::PopupFocusReason, true},
+              {"with the window", Qt::ActiveWindowFocusReason, true},
+              {"by a click", Qt::MouseFocusReason, false}};
+  for (const char* name : {"settings-ai-smart-actions-consent", "settings-compact-mode", "settings-ai-provider"}) {
+    SCOPED_TRACE(name);
+    Window w(SystemColorScheme::light, "settings");
+    w.main.window().resize(1000, 1400);
+    QQuickItem* control = w.main.item(QString::fromUtf8(name));
+    ASSERT_NE(control, nullptr);
+    QQuickItem* ring = control->findChild<QQuickItem*>(QStringLiteral("focus_ring"));
+    ASSERT_NE(ring, nullptr) << "no focus ring";
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.how);
+      control->nextItemInFocusChain(false)->forceActiveFocus(Qt::TabFocusReason);
+      ASSERT_FALSE(ring->isVisible()) << "a ring without the focus";
+      control->forceActiveFocus(way.reason);
+      ASSERT_TRUE(control->hasActiveFocus());
+      const QImage image = w.render();
+      EXPECT_EQ(ring->isVisible(), way.ring);
+      if (way.ring) expect_ring_stands_out(image, *ring);
+    }
+  }
+}
+
+// The home page's detail field is a Tab stop: with the keys its frame takes the focus colour, which stands out
+// from the page, as a text field's does.
+TEST(FocusContrast, TheHomePagesDetailFieldMarksTheFocus) {
+  for (const auto scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    SCOPED_TRACE(scheme == SystemColorScheme::dark ? "dark" : "light");
+    Window w(scheme, "home");
+    w.main.facade().home_page().set_preview_detail_text("JSON preview, 12 UTF-8 bytes");
+    QQuickItem* field = w.main.item(QStringLiteral("clipboard-detail"));
+    ASSERT_NE(field, nullptr);
+    const QRect rect = w.rect_of("clipboard-detail");
+    const QPoint frame(rect.left(), rect.center().y());
+    const QColor page = w.render().pixelColor(rect.left() - 3, rect.center().y());
+    const QColor resting = w.render().pixelColor(frame);
+    field->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(field->hasActiveFocus());
+    const QColor focused = w.render().pixelColor(frame);
+    EXPECT_NE(focused, resting) << "the frame stays " << resting.name().toStdString() << " with the keys";
+    EXPECT_GE(contrast(focused, page), 4.5) << "frame " << focused.name().toStdString() << " on the page "
+                                            << page.name().toStdString();
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs scripts/qml-lint with a fixture that reads the window as the pages do, the wizard and the pages
 as their parts do, and outer ids as the controls do: as written the fixture passes, and each misspelt or
-unqualified read in it fails the lint, which names the read."""
+unqualified read in it fails the lint, which names the read; so does a function that leaves a type out."""
 import pathlib
 import subprocess
 import sys
@@ -64,32 +64,43 @@ class WindowReads(unittest.TestCase):
 
 
 class FunctionBodies(unittest.TestCase):
-    """A function's parameters and a delegate's roles are typed, so the lint follows a function to its end."""
+    """A function's parameters and a delegate's roles are typed, so the lint follows a function to its end; a
+    function that leaves a type out fails the lint itself."""
 
-    def test_a_misspelling_inside_a_function_fails_and_is_named(self):
+    def test_a_misspelling_inside_a_function_or_a_missing_type_fails_and_is_named(self):
         cases = {
             "a page call after a call of the row's own function": (
                 "ui/history/HistoryRow.qml", "page.raise_copy_history_item_requested(item_id)",
-                "page.raise_copy_history_item_requestd(item_id)", "raise_copy_history_item_requestd"),
+                "page.raise_copy_history_item_requestd(item_id)", '"raise_copy_history_item_requestd"'),
             "a role read, as a parameter of a window call": (
                 "ui/history/HistoryRow.qml", "window.show_history_context_menu(model_index, item_id,",
-                "window.show_history_context_menu(model_index, item_idd,", "item_idd"),
+                "window.show_history_context_menu(model_index, item_idd,", '"item_idd"'),
             "a role read through the row": (
-                "ui/history/HistoryRow.qml", "row_pinned: row.is_pinned", "row_pinned: row.is_pined", "is_pined"),
+                "ui/history/HistoryRow.qml", "row_pinned: row.is_pinned", "row_pinned: row.is_pined", '"is_pined"'),
             "a page call after a parameter read": (
                 "ui/MainWindow.qml", "history_page.raise_history_tooltip_requested(item_id)",
-                "history_page.raise_history_tooltip_requestd(item_id)", "raise_history_tooltip_requestd"),
+                "history_page.raise_history_tooltip_requestd(item_id)", '"raise_history_tooltip_requestd"'),
             "a rule call with a parameter": (
                 "ui/settings/SettingsPage.qml", "SettingsGeometry.font_candidate_scroll_for(index)",
-                "SettingsGeometry.font_candidate_scrol_for(index)", "font_candidate_scrol_for"),
+                "SettingsGeometry.font_candidate_scrol_for(index)", '"font_candidate_scrol_for"'),
+            "an untyped parameter": (
+                "ui/history/HistoryRow.qml", "function open_menu(y: real): void {", "function open_menu(y): void {",
+                "function open_menu: the parameter `y` has no type"),
+            "no result type": (
+                "ui/history/HistoryRow.qml", "function open_menu(y: real): void {", "function open_menu(y: real) {",
+                "function open_menu: its result has no type"),
+            "a var without its reason": (
+                "ui/controls/TextEditMenu.qml",
+                "    // var: the action is a JavaScript function, which QML has no type for.\n", "",
+                "function run: a `var` without its reason"),
         }
-        for name, (place, right, wrong, member) in cases.items():
+        for name, (place, right, wrong, named) in cases.items():
             with self.subTest(name):
                 source = (root / place).read_text()
                 self.assertEqual(source.count(right), 1)
                 status, warnings = lint(source.replace(right, wrong), place)
                 self.assertNotEqual(status, 0)
-                self.assertTrue(any('"%s"' % member in line for line in warnings), warnings)
+                self.assertTrue(any(named in line for line in warnings), warnings)
 
 
 if __name__ == "__main__":

@@ -404,6 +404,30 @@ TEST(SettingsAiSection, DropDownListsOpenInTheContentFont) {
   }
 }
 
+// A drop-down opens its list on Space pressed and released on it; the release alone of a Space pressed elsewhere
+// (on the button whose press moved the focus here) leaves it closed.
+TEST(SettingsAiSection, ADropDownOpensOnlyOnASpaceItSawPressed) {
+  AiPage page;
+  QQuickItem* box = page.item("settings-ai-provider");
+  ASSERT_NE(box, nullptr);
+  page.scroll_into_view(box);
+  auto* popup = box->property("popup").value<QObject*>();
+  ASSERT_NE(popup, nullptr);
+  const auto space = [&](QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QGuiApplication::sendEvent(&page.main.window(), &event);
+    settle();
+  };
+  box->forceActiveFocus(Qt::TabFocusReason);
+  space(QEvent::KeyRelease);
+  EXPECT_FALSE(popup->property("visible").toBool()) << "a release alone opened the list";
+  space(QEvent::KeyPress);
+  space(QEvent::KeyRelease);
+  EXPECT_TRUE(popup->property("visible").toBool()) << "a press and its release left the list closed";
+  QMetaObject::invokeMethod(popup, "close");
+  settle();
+}
+
 TEST(SettingsAiSection, SmartActionsSwitchWaitsForTheConsent) {
   AiPage page;
   std::vector<bool> consent_calls;

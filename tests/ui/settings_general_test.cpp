@@ -80,7 +80,8 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
   EXPECT_TRUE(window.settings_page().get_hotkey_recording());
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("キーを入力してください..."));
   EXPECT_EQ(page.text_of("settings-hotkey-secondary-record"), QStringLiteral("クリックして設定"));
-  EXPECT_TRUE(page.has_focus("settings-hotkey-row"));
+  // The keys stay on the record button, which is named and draws its ring.
+  EXPECT_TRUE(page.has_focus("settings-hotkey-record"));
   EXPECT_TRUE(page.changes.empty());
 
   const struct {
@@ -111,13 +112,13 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
     ASSERT_EQ(page.captures.size(), 1u);
     EXPECT_EQ(page.captures.front(), p.expected);
     // Consumed: Tab and Backtab do not move the focus, Escape does not end the recording.
-    EXPECT_TRUE(page.has_focus("settings-hotkey-row"));
+    EXPECT_TRUE(page.has_focus("settings-hotkey-record"));
     EXPECT_TRUE(window.settings_page().get_hotkey_recording());
   }
 
   // Another row does not take presses while field 1 records.
   page.captures.clear();
-  page.item("settings-hotkey-snippets-keys")->forceActiveFocus();
+  QMetaObject::invokeMethod(page.item("settings-hotkey-snippets-record"), "take_focus");
   page.press(Qt::Key_A, {}, QStringLiteral("a"));
   EXPECT_TRUE(page.captures.empty());
 
@@ -134,7 +135,7 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
   EXPECT_EQ(window.settings_page().get_hotkey_capture_field(), "hotkey-snippets");
   EXPECT_EQ(page.text_of("settings-hotkey-record"), QStringLiteral("Alt+Q"));
   EXPECT_EQ(page.text_of("settings-hotkey-snippets-record"), QStringLiteral("キーを入力してください..."));
-  EXPECT_TRUE(page.has_focus("settings-hotkey-snippets-row"));
+  EXPECT_TRUE(page.has_focus("settings-hotkey-snippets-record"));
 
   // The modifiers held so far are kept for the handlers; the recording button keeps asking for a key.
   window.settings_page().set_hotkey_capture_preview("Ctrl + Shift");

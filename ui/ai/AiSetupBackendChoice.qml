@@ -33,7 +33,7 @@ Item {
             Layout.minimumHeight: 32
             model: ["Gemini Developer API", "Vertex AI"]
             currentIndex: choice.wizard.ai_setup_gemini_backend_index
-            Accessible.name: currentText
+            Accessible.name: "接続先"
             onActivated: index => choice.wizard.ai_setup_gemini_backend_index = index
         }
         Binding {

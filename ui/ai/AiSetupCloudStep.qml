@@ -42,7 +42,8 @@ Item {
             Layout.minimumHeight: 32
             model: ["Gemini", "OpenAI", "Anthropic"]
             currentIndex: step.wizard.ai_setup_cloud_provider_index
-            Accessible.name: currentText
+            // Named by what it chooses, as its label reads; the box reads its value itself.
+            Accessible.name: "プロバイダー"
             // Only a choice of the user empties the key; the logic moving the index does not.
             onActivated: index => {
                 step.wizard.ai_setup_cloud_provider_index = index
@@ -79,8 +80,15 @@ Item {
             placeholderText: "APIキーを入力"
             text: step.wizard.ai_setup_api_key
             onTextEdited: step.wizard.ai_setup_api_key = text
+            // Read as the settings page's key fields are: named by its placeholder, with no value.
             Accessible.name: placeholderText
             Accessible.passwordEdit: true
+            Component.onCompleted: SettingsAiRules.mask_accessible_value(key_field)
+            // An assistive set-value replaces the key as typing does.
+            function set_value_from_assistive(value: string): void {
+                text = value
+                step.wizard.ai_setup_api_key = value
+            }
         }
         Binding {
             target: key_field

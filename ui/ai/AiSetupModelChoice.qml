@@ -30,7 +30,7 @@ Item {
             Layout.fillWidth: true
             model: choice.wizard.ai_setup_ollama_model_labels
             currentIndex: 0
-            Accessible.name: currentText
+            Accessible.name: "使用するモデル"
             onActivated: index => {
                 const ids = choice.wizard.ai_setup_ollama_model_ids
                 choice.wizard.ai_setup_ollama_model = index >= 0 && index < ids.length ? ids[index] : ""

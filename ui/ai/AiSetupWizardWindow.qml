@@ -28,10 +28,17 @@ AiSetupWizardWindowBase {
     font.family: content_font_family
 
     function ai_setup_focus_cancel_requested(): void { cancel_button.take_focus() }
-    function focus_new_step(): void {
+    // The keys are lost when they are on no control: on the window, its scope, the page's slot (the control that
+    // had them went with its page) or a slot emptied under them (戻る, which goes with the first page).
+    function keys_lost(): bool {
         const held = activeFocusItem
+        const slot = held as Loader
+        return !held || held === key_scope || held === contentItem || held === page_slot
+               || (slot !== null && !slot.item)
+    }
+    function focus_new_step(): void {
         const step = page_slot.item as Item
-        if (!step || (held && held !== page_slot && held !== key_scope && held !== contentItem))
+        if (!step || !keys_lost())
             return
         const first = step.nextItemInFocusChain(true)
         for (let at = first; at; at = at.parent) {

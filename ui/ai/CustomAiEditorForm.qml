@@ -16,10 +16,10 @@ ColumnLayout {
     spacing: 12
 
     // The chooser lists: a stored "Html" or "FilePaths" stays offered only for the command that has it.
-    function input_entries(value: string): var {
+    function input_entries(value: string): list<string> {
         return value === "Html" || value === "FilePaths" ? ["Text", "Image", value] : ["Text", "Image"]
     }
-    function output_entries(value: string): var {
+    function output_entries(value: string): list<string> {
         return value === "Html" ? ["Text", "Image", "Html"] : ["Text", "Image"]
     }
     readonly property var icon_names: ["Bot", "Edit", "Translate", "Code", "Document", "Star", "Wand"]

@@ -30,9 +30,14 @@ Rectangle {
     // When set, Tab and Shift+Tab raise tab_pressed (backward for Shift+Tab) instead of moving along the
     // window's focus chain, for containers that keep the focus among their own buttons.
     property bool takes_tab: false
+    // While set, every key pressed on the button (Tab, Escape, Space, repeats and lone modifiers included) is
+    // raised as key_captured and goes no further: a button that records a key keeps the keys, its ring and its
+    // name while it records.
+    property bool captures_keys: false
 
     signal clicked()
     signal tab_pressed(bool backward)
+    signal key_captured(int key, int modifiers, string text, bool repeated)
 
     // Gives the keyboard focus to the button, as a click does. (An Item already has a `focus` property.)
     function take_focus(): void {
@@ -298,6 +303,11 @@ Rectangle {
         height: button.height
         activeFocusOnTab: button.enabled
         Keys.onPressed: (event) => {
+            if (button.captures_keys) {
+                button.key_captured(event.key, event.modifiers, event.text, event.isAutoRepeat)
+                event.accepted = true
+                return
+            }
             const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
             if (key.text === " " || key.text === KeyLayer.enter) {
                 button.activate()

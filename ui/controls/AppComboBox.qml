@@ -27,6 +27,22 @@ ComboBox {
     }
     FocusRing {
         frame: box.background
-        visible: box.visualFocus
+        focus_owner: box
+    }
+    // The toolkit's box opens its list on the release of Space or Return alone, so the key whose press moved
+    // the focus here (a button that turned a page) would open it: a release is the box's only after a press
+    // it saw.
+    property int pressed_key: 0
+    onActiveFocusChanged: pressed_key = 0
+    Keys.onPressed: event => {
+        if (!event.isAutoRepeat)
+            box.pressed_key = event.key
+        event.accepted = false
+    }
+    Keys.onReleased: event => {
+        const pressed_here = event.key === box.pressed_key
+        if (!event.isAutoRepeat)
+            box.pressed_key = 0
+        event.accepted = !pressed_here
     }
 }

@@ -1,11 +1,18 @@
 import QtQuick
+import QtQuick.Templates as T
 import Rararodar.Ui
 
 // The keyboard focus ring of a control that draws its own frame (a switch's track, a combo box's box):
 // 2 px of the window's accent as on the buttons, 2 px outside the frame, so it also shows on a frame
 // that is itself filled or outlined with the accent.
+//
+// Given a toolkit control (`focus_owner`), it shows while the control holds the keys, unless a click put them
+// there. The toolkit's own cue (visualFocus) shows only a focus that Tab brought, so keys given back after a
+// dialog, a list or a page change would sit on a control that draws nothing, and the next Space act unseen.
 Rectangle {
     required property Item frame
+    property T.Control focus_owner: null
+    visible: focus_owner !== null && focus_owner.activeFocus && focus_owner.focusReason !== Qt.MouseFocusReason
     readonly property UiPalette palette_record: WindowPalette.of(Window.window)
 
     objectName: "focus_ring"

@@ -33,6 +33,7 @@ Item {
             menu.currentIndex = entries.findIndex(item => item !== null && item.enabled)
         }
     }
+    // var: the action is a JavaScript function, which QML has no type for.
     function run(action: var): void {
         menu.close()
         field.forceActiveFocus(Qt.PopupFocusReason)

@@ -95,6 +95,7 @@ Item {
         }
         return false
     }
+    // var: any control; one that declares take_focus (not a member of Item) is asked through it.
     function focus_control(item: var, reason: int): void {
         if (typeof item.take_focus === "function")
             item.take_focus()

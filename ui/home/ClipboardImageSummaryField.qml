@@ -14,11 +14,7 @@ AppTextField {
     text: page && page.page ? page.page.preview_text : ""
     readonly property bool dark: main_window && main_window.ui_palette ? main_window.ui_palette.palette_dark : false
     color: WindowPalette.of(Window.window).palette_text
-    background: Rectangle {
-        color: WindowPalette.of(Window.window).palette_surface
-        border.color: WindowPalette.of(Window.window).palette_border
-        radius: 2
-    }
+    background: TextFieldBox { control: field; shows_value_only: true }
     readOnly: true
     placeholderText: ""
     Accessible.role: Accessible.EditableText

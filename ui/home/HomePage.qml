@@ -160,6 +160,7 @@ HomePageBase {
                     }
 
                     AppTextField {
+                        id: detail_field
                         objectName: "clipboard-detail"
                         Layout.fillWidth: true
                         Layout.leftMargin: 10
@@ -169,11 +170,7 @@ HomePageBase {
                         Layout.preferredHeight: 32
                         text: home.clipboard_detail_text
                         color: home.foreground
-                        background: Rectangle {
-                            color: WindowPalette.of(Window.window).palette_surface
-                            border.color: WindowPalette.of(Window.window).palette_border
-                            radius: 2
-                        }
+                        background: TextFieldBox { control: detail_field; shows_value_only: true }
                         readOnly: true
                         placeholderText: ""
                         Accessible.role: Accessible.EditableText

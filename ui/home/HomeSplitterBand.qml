@@ -28,6 +28,7 @@ Rectangle {
     readonly property string maximumValue: HomeGeometry.number_text(bounds.upper * 100)
     readonly property string stepSize: "2"
 
+    // var: a drag's share is undefined where the drag moves nothing.
     function write_share(share: var): void {
         if (!connected || share === undefined)
             return

@@ -26,6 +26,7 @@ Column {
     }
 
     // Fills the editor with the row's definition and opens it; the check and review start over.
+    // var: the row is the macro model's record, a plain JavaScript object.
     function open_macro_editor_from_row(row: var): void {
         const w = macro_editor_page
         w.macro_editor_definition_id = row.id

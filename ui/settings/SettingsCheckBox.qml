@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Rararodar.Ui
+import "../controls"
 import "../controls/UserToggle.js" as UserToggle
 
 // The toolkit's CheckBox drawn in the settings page's scheme: a framed box that stays visible on a dark
-// card, with the check mark in the page's text colour.
+// card, with the check mark in the page's text colour, and the shared focus ring round the box.
 CheckBox {
     id: box
     required property SettingsPageBase settings_page
@@ -22,10 +23,8 @@ CheckBox {
         implicitHeight: 18
         radius: 3
         color: WindowPalette.of(Window.window).palette_inset
-        border.width: box.visualFocus ? 2 : 1
-        // Focused, the frame takes the window's accent, which stands out from the box and the card.
-        border.color: box.visualFocus ? WindowPalette.of(Window.window).palette_accent
-                                      : WindowPalette.of(Window.window).palette_outline
+        border.width: 1
+        border.color: WindowPalette.of(Window.window).palette_outline
         opacity: box.enabled ? 1 : 0.5
         Text {
             anchors.centerIn: parent
@@ -34,5 +33,9 @@ CheckBox {
             font.pixelSize: 14
             color: box.settings_page.foreground
         }
+    }
+    FocusRing {
+        frame: box.indicator
+        focus_owner: box
     }
 }

@@ -5,8 +5,9 @@ import "../controls"
 import ".."
 
 // One hotkey field's row: the record button, the double-press choice and the clear button. While the
-// field records, every key press in the row goes to the page's capture handler as it comes (Tab,
-// Escape, repeats and lone modifiers included); the handler decides what it means.
+// field records, the record button keeps the keys (its ring and its name with them) and every key pressed
+// on it goes to the page's capture handler as it comes (Tab, Escape, repeats and lone modifiers included);
+// the handler decides what it means.
 FocusScope {
     id: row
     required property SettingsPageBase settings_page
@@ -22,24 +23,6 @@ FocusScope {
     width: parent ? parent.width : 0
     height: layout.implicitHeight
     Accessible.ignored: true
-    // A recording ended by its key (stored, refused, or Escape) gives the keys back to the record button,
-    // which shows its ring; the catcher has no name and is not drawn.
-    onRecordingChanged: if (!recording && key_catcher.activeFocus) record.take_focus()
-
-    // Holds the keyboard focus while the field records; a click on the record button puts it here, so
-    // Space and Return reach the capture instead of pressing the button again.
-    Item {
-        id: key_catcher
-        objectName: row.id_prefix + "-keys"
-        Keys.onPressed: event => {
-            if (!row.recording)
-                return
-            const key = KeyLayer.normalize(event.key, event.modifiers, event.text, event.isAutoRepeat)
-            row.page.raise_hotkey_key_captured(KeyLayer.hotkey_key_text(event.key, event.modifiers, event.text),
-                                              key.control, key.shift, key.alt, key.meta)
-            event.accepted = true
-        }
-    }
 
     RowLayout {
         id: layout
@@ -57,10 +40,17 @@ FocusScope {
             // Read by what the key is for; the key itself, which changes, is the description.
             accessible_label: row.caption + "を記録"
             Accessible.description: text
+            // Space and Return reach the capture instead of pressing the button again.
+            captures_keys: row.recording
             onClicked: {
                 row.page.hotkey_capture_field = row.capture_id
                 row.page.hotkey_recording = true
-                key_catcher.forceActiveFocus()
+                record.take_focus()
+            }
+            onKey_captured: (key, modifiers, text, repeated) => {
+                const pressed = KeyLayer.normalize(key, modifiers, text, repeated)
+                row.page.raise_hotkey_key_captured(KeyLayer.hotkey_key_text(key, modifiers, text),
+                                                  pressed.control, pressed.shift, pressed.alt, pressed.meta)
             }
         }
         SettingsComboBox {

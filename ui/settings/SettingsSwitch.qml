@@ -28,6 +28,6 @@ Switch {
     Accessible.onPressAction: UserToggle.toggle_as_user(control)
     FocusRing {
         frame: control.indicator
-        visible: control.visualFocus
+        focus_owner: control
     }
 }

@@ -23,11 +23,9 @@ void start_smart_action_recommendation(MainWindow& window, const SmartActionRunP
   window.set_smart_actions_running(false);
   const bool switched_on = parts.ai->preferences.smart_actions_enabled->load();
   const auto settings = read_settings_snapshot(parts.settings.get());
-  if (!switched_on || !settings) return;
-  // The file keeps the switch off after a grant; the shared flag says whether it is on now.
-  AppSettings current = *settings;
-  current.smart_actions_enabled = true;
-  if (!smart_actions_allowed(parts.ai->service.get(), current)) return;
+  // Both must say on: writes of the switch that bypass the shared flag (a consent granted or withdrawn
+  // saves it off) still stop every request.
+  if (!switched_on || !settings || !smart_actions_allowed(parts.ai->service.get(), *settings)) return;
 
   auto prepared = prepare_smart_action_recommendation(true, content, parts.ai->service.get(), *parts.registry);
   if (auto* refused = std::get_if<std::string_view>(&prepared)) {

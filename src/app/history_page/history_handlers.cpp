@@ -34,6 +34,7 @@ constexpr std::string_view SOURCE_COPIED = "履歴の元データをコピーし
 constexpr std::string_view SOURCE_NOT_COPIED = "履歴の元データをコピーできませんでした。もう一度お試しください。";
 constexpr std::string_view UNDONE = "Last history delete or clear was undone.";
 constexpr std::string_view NOT_UNDONE = "No history operation was undone.";
+constexpr std::string_view UNDO_NOT_SAVED = "Undo of the last history delete or clear was not saved.";
 constexpr std::string_view CLEARED = "History cleared.";
 constexpr std::string_view NOT_CLEARED = "History was not cleared.";
 
@@ -73,17 +74,34 @@ struct HistorySources {
   std::function<void(std::vector<HistoryEntry> taken)> took;
 };
 
-// How a list change ended: whether it changed anything, and whether it failed for want of disk space.
+// How a list change ended: whether it changed anything, whether its write failed (it had something to change),
+// and whether that was for want of disk space.
 struct ListChangeOutcome {
   bool changed = false;
+  bool write_failed = false;
   bool out_of_space = false;
+};
+
+// What the UI thread shows once a list change ended.
+struct ListChangeTexts {
+  std::string_view success;
+  // Nothing was changed: the change found nothing to do, or its write failed.
+  std::string_view failure;
+  // Its write failed, where that says more than `failure`; empty: `failure`.
+  std::string_view write_failure = {};
+
+  std::string shown(const ListChangeOutcome& outcome) const {
+    if (outcome.changed) return std::string(success);
+    const bool write_text = outcome.write_failed && !write_failure.empty();
+    return write_failure_status(write_text ? write_failure : failure, outcome.out_of_space);
+  }
 };
 
 using StoreChangeResult = std::expected<HistoryChangeResult, HistoryFullStoreError>;
 
 ListChangeOutcome outcome_of(const StoreChangeResult& result) {
-  if (!result) return {false, is_out_of_space(result.error().code)};
-  return {result->changed, false};
+  if (!result) return {false, true, is_out_of_space(result.error().code)};
+  return {result->changed, false, false};
 }
 
 // A list change on the change thread, which also brings the entries to what the history then holds and posts
@@ -91,13 +109,13 @@ ListChangeOutcome outcome_of(const StoreChangeResult& result) {
 using ListChange = std::move_only_function<ListChangeOutcome(const HistorySources&)>;
 
 // Runs `change` on the history's change thread, after the changes asked before it; the list takes its steps as
-// they come, and the UI thread then shows `success` or, when the change failed, `failure`. The token is held
+// they come, and the UI thread then shows the text of `texts` for how it ended. The token is held
 // until the change has run, so that the ordered exit waits for it; a page or a window gone meanwhile is left
 // alone.
 // `number`: the change's number in the context's undo forecast, whose entries taken it is told of; none for an
 // undo.
 void run_list_change(HistoryHandlerContext& context, HistoryPage page, LifecycleToken token, ListChange change,
-                     std::string_view success, std::string_view failure, std::optional<std::uint64_t> number) {
+                     ListChangeTexts texts, std::optional<std::uint64_t> number) {
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
   HistorySources sources{context.service, context.workflow, context.entries, history_change_poster(context, page), {}};
   if (number) {
@@ -108,16 +126,15 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
     };
   }
   context.changes->push([&context, queue, page, token = std::move(token), change = std::move(change),
-                         sources = std::move(sources), success, failure, number]() mutable {
+                         sources = std::move(sources), texts, number]() mutable {
     const ListChangeOutcome outcome = change(sources);
     token.release();
-    (void)post_to_ui_thread([&context, queue, page, outcome, success, failure, number] {
+    (void)post_to_ui_thread([&context, queue, page, outcome, texts, number] {
       // The context goes with its queue: a change done as the queue ended finds neither.
       if (queue.expired()) return;
       if (!outcome.changed && number) context.undo_forecast.failed(*number);
       if (!page.alive()) return;
-      show_status(context,
-                  outcome.changed ? std::string(success) : write_failure_status(failure, outcome.out_of_space));
+      show_status(context, texts.shown(outcome));
     });
   });
 }
@@ -159,7 +176,7 @@ ListChangeOutcome change_document(const HistorySources& sources, Change&& change
   const bool changed = change(*workflow->legacy_history);
   auto listed = sources.entries->lock();
   (void)follow_history_document(*workflow->legacy_history, *listed, sources.post);
-  return {changed, false};
+  return {changed, false, false};
 }
 
 using StoreChange = StoreChangeResult (*)(SharedHistory&, std::string_view);
@@ -203,7 +220,7 @@ void run_item_change(HistoryHandlerContext& context, HistoryPage page, std::stri
       [id = std::string(id), store_change, document_change, prediction](const HistorySources& sources) {
         return change_item(sources, id, store_change, document_change, prediction);
       },
-      success, failure, context.undo_forecast.asked());
+      {success, failure}, context.undo_forecast.asked());
 }
 
 [[nodiscard]] StoreChangeResult undo_store(SharedHistory& history) { return undo_history_locked(history); }
@@ -253,6 +270,9 @@ ListChangeOutcome clear_unpinned_items(const HistorySources& sources) {
   return change_document(sources,
                          [](HistoryStore& document) { return clear_unpinned_history(document).has_value(); });
 }
+
+// An undo whose write failed still has its rows to bring back: it says so, not that nothing was to undo.
+constexpr ListChangeTexts UNDO_TEXTS{UNDONE, NOT_UNDONE, UNDO_NOT_SAVED};
 
 // The published content becomes the transform page's content and the current snapshot.
 void take_published_content(HistoryHandlerContext& context, const ClipboardData& content) {
@@ -370,7 +390,7 @@ void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage p
   // Rows still being built cannot show the forecast: the store's own step brings the rows back instead.
   if (!forecast || forecast->empty() || !context.service || !context.rows_state.held) {
     // Without the full store there is nothing to undo; the answer still comes after the changes asked before.
-    run_list_change(context, page, std::move(*token), &undo_last_removal, UNDONE, NOT_UNDONE, std::nullopt);
+    run_list_change(context, page, std::move(*token), &undo_last_removal, UNDO_TEXTS, std::nullopt);
     return;
   }
   // The rows come back on the key; the store's undo waits behind the writes asked before it.
@@ -378,13 +398,13 @@ void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage p
   run_list_change(
       context, page, std::move(*token),
       [shown = std::move(*forecast)](const HistorySources& sources) { return undo_shown_removal(sources, shown); },
-      UNDONE, NOT_UNDONE, std::nullopt);
+      UNDO_TEXTS, std::nullopt);
 }
 
 void clear_unpinned_history_requested(HistoryHandlerContext& context, HistoryPage page) {
   auto token = enter_handler(context, page);
   if (!token) return;
-  run_list_change(context, page, std::move(*token), &clear_unpinned_items, CLEARED, NOT_CLEARED,
+  run_list_change(context, page, std::move(*token), &clear_unpinned_items, {CLEARED, NOT_CLEARED},
                   context.undo_forecast.asked());
 }
 

@@ -91,7 +91,7 @@ void show_approval_question(const HomePageServices& services, TransformationRunC
 }
 
 void show_produced_item(HomePage page, const HomePageServices& services, TransformationRunContext& context,
-                        const ClipboardData& produced) {
+                        const ClipboardData& produced, bool answer_cut) {
   *context.snapshot->lock() = produced;
   if (context.pages) {
     context.pages->show_content(page, produced);
@@ -101,7 +101,7 @@ void show_produced_item(HomePage page, const HomePageServices& services, Transfo
     }
     context.pages->reload_history(services.history_page());
   }
-  services.show_status("Transformation completed and copied.");
+  services.show_status(answer_cut ? kTransformationCopiedCutText : "Transformation completed and copied.");
 }
 
 }  // namespace
@@ -121,7 +121,6 @@ std::string transformation_outcome_status(std::string_view code, std::string_vie
   if (code == TRANSFORM_REJECTED) return "Transformation was not run because the ID or input is invalid.";
   if (code == AI_CONSENT_REQUIRED) return "AI consent is required for this transformation.";
   if (code == AI_REQUEST_FAILED) return "AI request failed.";
-  if (code == AI_ANSWER_TRUNCATED) return std::string(AI_ANSWER_TRUNCATED_STATUS_TEXT);
   if (code == MACRO_APPROVAL_REQUIRED) return "このマクロの初回承認が必要です。";
   if (code == MACRO_ADVANCED_DISABLED) return "上級者モードを有効にしてからマクロを実行してください。";
   if (code == HISTORY_AFTER_CLIPBOARD_COMMIT) return "Transformation was copied, but its history record could not be saved.";
@@ -186,7 +185,7 @@ void generate_image_requested(const HomePageServices& services,
                                  context->worker_template.history_service, {}};
   auto held_token = std::make_shared<LifecycleToken>(std::move(*token));
   request.post_completion = [services, held_token, post = context->post_to_ui](
-                                std::expected<std::string, NetworkErrorKind>&& result) mutable {
+                                std::expected<AiAnswerText, NetworkErrorKind>&& result) mutable {
     if (!post) return false;
     // Once the window is gone every line the answer would reach takes nothing.
     return post([services, held_token, result = std::move(result)] { complete_ai_request(services, result); });
@@ -196,10 +195,10 @@ void generate_image_requested(const HomePageServices& services,
   }
 }
 
-void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result) {
+void complete_ai_request(const HomePageServices& services, const std::expected<AiAnswerText, NetworkErrorKind>& result) {
   if (result) {
-    services.show_ai_result(*result);
-    services.show_ai_status("AI request completed.");
+    services.show_ai_result(result->text);
+    services.show_ai_status(result->cut ? kAiRequestCompletedCutText : "AI request completed.");
     return;
   }
   switch (result.error()) {
@@ -212,9 +211,6 @@ void complete_ai_request(const HomePageServices& services, const std::expected<s
     case NetworkErrorKind::Cancelled:
       services.show_ai_status("AI request cancelled.");
       return;
-    case NetworkErrorKind::AnswerTruncated:
-      services.show_ai_status(AI_ANSWER_TRUNCATED_STATUS_TEXT);
-      return;
     default:
       services.show_ai_status("AI request failed.");
       return;
@@ -225,7 +221,7 @@ void complete_transformation(HomePage page, const HomePageServices& services, Tr
                              TransformationCompletion completion) {
   if (!page.alive()) return;
   if (completion.outcome) {
-    show_produced_item(page, services, context, *completion.outcome);
+    show_produced_item(page, services, context, *completion.outcome, completion.answer_cut);
     return;
   }
   const std::string& code = completion.outcome.error();

@@ -102,8 +102,14 @@ void generate_image_requested(const HomePageServices& services,
                               const std::shared_ptr<TransformationRunContext>& context, const std::string& purpose,
                               const std::string& prompt);
 
+// An answer the model's output limit cut short is kept, and its status line says so.
+inline constexpr std::string_view kTransformationCopiedCutText =
+    "Transformation completed and copied, but the AI answer was cut off at the model's output limit.";
+inline constexpr std::string_view kAiRequestCompletedCutText =
+    "AI request completed, but the answer was cut off at the model's output limit.";
+
 // On the UI thread: the answer of one AI request.
-void complete_ai_request(const HomePageServices& services, const std::expected<std::string, NetworkErrorKind>& result);
+void complete_ai_request(const HomePageServices& services, const std::expected<AiAnswerText, NetworkErrorKind>& result);
 
 // The status line for an outcome code.
 std::string transformation_outcome_status(std::string_view code, std::string_view subject = {});

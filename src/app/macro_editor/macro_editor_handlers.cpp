@@ -152,7 +152,7 @@ void generate_macro_with_ai_requested(const std::shared_ptr<MacroEditorContext>&
     const auto answer = ai->generate_text(kMacroAuthoringPurpose, prompt);
     std::optional<GeneratedMacro> draft;
     if (answer) {
-      if (auto parsed = parse_generated_macro(*answer)) draft = std::move(*parsed);
+      if (auto parsed = parse_generated_macro(answer->text)) draft = std::move(*parsed);
     }
     if (post) {
       (void)post([shared, editor, number, draft = std::move(draft)] {

@@ -23,6 +23,7 @@ constexpr std::string_view kDeleted = "Snippet deleted.";
 constexpr std::string_view kNotDeleted = "Snippet was not deleted.";
 constexpr std::string_view kUndone = "Last snippet delete or clear was undone.";
 constexpr std::string_view kNotUndone = "No snippet operation was undone.";
+constexpr std::string_view kUndoNotSaved = "Undo of the last snippet delete or clear was not saved.";
 constexpr std::string_view kCopied = "Snippet copied to clipboard.";
 constexpr std::string_view kPasteFailed = "Snippet copied, but auto-paste failed.";
 constexpr std::string_view kNotCopied = "Snippet was not copied.";
@@ -152,23 +153,28 @@ void save_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, 
 }
 
 // A store change followed by the rebuilt list; `change` gives true when it took effect, or the store's error.
+// `write_failed`, when given, is shown in place of `failed` for a change the store could not write.
 template <typename Change>
 void change_store(SnippetHandlerContext& context, SnippetsPage& page, Change change, std::string_view done,
-                  std::string_view failed) {
+                  std::string_view failed, std::string_view write_failed = {}) {
   auto token = enter_handler(context, page);
   if (!token) return;
   std::optional<std::vector<SnippetItem>> items;
   bool out_of_space = false;
+  std::string_view shown_failure = failed;
   {
     auto held = context.store->lock();
     if (held->has_value()) {
       const std::expected<bool, SnippetStoreError> changed = change(**held);
       if (changed && *changed) items = reload(**held);
-      if (!changed) out_of_space = is_out_of_space(changed.error().system_error);
+      if (!changed) {
+        out_of_space = is_out_of_space(changed.error().system_error);
+        if (!write_failed.empty()) shown_failure = write_failed;
+      }
     }
   }
   if (!items) {
-    context.window.show_status(write_failure_status(failed, out_of_space));
+    context.window.show_status(write_failure_status(shown_failure, out_of_space));
     return;
   }
   show_new_snippets(context, page, std::move(*items));
@@ -186,7 +192,7 @@ void undo_snippet_delete_requested(SnippetHandlerContext& context, SnippetsPage&
   change_store(context, page, [](SnippetStore& store) -> std::expected<bool, SnippetStoreError> {
     const auto undone = RARARODAR_TRY(undo_last_snippet_change(store));
     return undone == SnippetUndoResult::Undone;
-  }, kUndone, kNotUndone);
+  }, kUndone, kNotUndone, kUndoNotSaved);
 }
 
 void copy_snippet_requested(SnippetHandlerContext& context, SnippetsPage& page, std::string_view id, bool paste) {

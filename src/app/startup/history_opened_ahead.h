@@ -10,8 +10,9 @@
 
 namespace rararodar {
 
-// Starts opening history.json of `data_folder` now; the opener waits for it and gives it once. Nothing
-// (the road opens the store itself) when no thread can be started.
-[[nodiscard]] HistoryOpener open_history_ahead(const std::filesystem::path& data_folder);
+// Starts opening history.json of `data_folder` now, keeping at most `max_items`; the opener waits for it and
+// gives it once. Nothing (the road opens the store itself) when no thread can be started.
+// The opening and the store's own thread are bulk work: the clipboard's fetches, which run meanwhile, come first.
+[[nodiscard]] HistoryOpener open_history_ahead(const std::filesystem::path& data_folder, uint64_t max_items);
 
 }  // namespace rararodar

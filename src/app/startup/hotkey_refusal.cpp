@@ -1,11 +1,5 @@
 #include "app/startup/hotkey_refusal.h"
 
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QSocketNotifier>
-
-#include <optional>
-
 #include "settings/hotkey_slots.h"
 #include "settings/hotkey_text.h"
 
@@ -13,7 +7,7 @@ namespace rararodar {
 
 namespace {
 
-HotkeyRefusalText without_slot(ResidentError reason) {
+StartRefusalText without_slot(ResidentError reason) {
   switch (reason) {
     case ResidentError::HotkeyAlreadyRegistered:
       return {"a hotkey is already taken by another program", "ホットキーが他のプログラムに使われています。"};
@@ -26,8 +20,8 @@ HotkeyRefusalText without_slot(ResidentError reason) {
 
 }  // namespace
 
-HotkeyRefusalText hotkey_refusal_text(const HotkeyGrabFailure& failure, const AppSettings& settings,
-                                      const std::filesystem::path& settings_path) {
+StartRefusalText hotkey_refusal_text(const HotkeyGrabFailure& failure, const AppSettings& settings,
+                                     const std::filesystem::path& settings_path) {
   if (!failure.slot || failure.reason == ResidentError::ResidentWindowFailed) return without_slot(failure.reason);
   const std::string setting(hotkey_slot_key(*failure.slot));
   const std::string key = remove_spaces(hotkey_slot_text(settings, *failure.slot));
@@ -44,21 +38,6 @@ HotkeyRefusalText hotkey_refusal_text(const HotkeyGrabFailure& failure, const Ap
               " to another combination, or to \"\" for no hotkey, and start again",
           "ホットキー " + key + "（" + setting + "）を登録できませんでした。" + file + " の " + quoted +
               " を別の組み合わせ（ホットキーなしは \"\"）に書き換えてから、もう一度起動してください。"};
-}
-
-void show_hotkey_refusal_window(const HotkeyRefusalText& text, TerminationSignals* termination) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Rararodar"),
-                  QString::fromStdString(text.japanese + "\n\n" + text.english), QMessageBox::Ok);
-  // A session's end or Ctrl+C must not wait for a click that nobody will make.
-  std::optional<QSocketNotifier> ending;
-  if (termination != nullptr) {
-    ending.emplace(termination->descriptor(), QSocketNotifier::Read);
-    QObject::connect(&*ending, &QSocketNotifier::activated, &box, [termination, &box] {
-      if (termination->take()) box.done(QMessageBox::Ok);
-    });
-  }
-  box.exec();
 }
 
 }  // namespace rararodar

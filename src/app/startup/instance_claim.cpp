@@ -1,5 +1,7 @@
 #include "app/startup/instance_claim.h"
 
+#include "app/startup/start_refusal.h"
+
 namespace rararodar {
 
 namespace {
@@ -27,9 +29,14 @@ std::expected<InstanceClaimOutcome, StartupFailure> ResidentInstanceClaim::claim
     case ResidentClaimKind::Failed:
       break;
   }
-  return std::unexpected(StartupFailure{claimed.failure_code, claimed.failure.empty()
-                                                                  ? std::string(kUnreachedOwnerFailure)
-                                                                  : std::move(claimed.failure)});
+  if (claimed.running_copy) {
+    StartRefusalText text = running_copy_refusal_text(*claimed.running_copy);
+    return std::unexpected(StartupFailure{claimed.failure_code, std::move(text.english), std::move(text.japanese)});
+  }
+  return std::unexpected(StartupFailure{claimed.failure_code,
+                                        claimed.failure.empty() ? std::string(kUnreachedOwnerFailure)
+                                                                : std::move(claimed.failure),
+                                        {}});
 }
 
 }  // namespace rararodar

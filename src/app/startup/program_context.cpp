@@ -165,25 +165,23 @@ std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::pa
   return editor;
 }
 
-MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
-                       MainWindow facade) {
-  auto message_slot = std::make_shared<MacroMessageSlot>();
+ProgramMacros start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+                           MainWindow facade) {
   const AppSettings& settings = parts.view.settings;
-  auto macros = start_program_macros(
+  return start_program_macros(
       {.settings_path = parts.view.settings_path,
        .program = parts.program,
        .advanced_consented =
            settings.advanced_macro_process_execution_enabled && parts.ai.advanced_identity.has_value(),
        .consent_identity = parts.ai.advanced_identity,
        .protector = std::move(parts.sealer),
-       .message_slot = message_slot,
+       .message_slot = std::move(parts.message_slot),
        .shell = std::move(parts.shell),
        .ai = parts.ai.ai.runtime.service,
        .destinations = [settings = parts.store.settings] { return allowed_destinations_in(*settings); },
        .definitions = std::move(parts.definitions),
        .custom_ai = parts.custom_ai.state},
       registry, facade);
-  return {std::move(message_slot), std::move(macros)};
 }
 
 std::shared_ptr<MacroApprovalPrompt> start_macro_approval(const MacroEditorContext& editor) {

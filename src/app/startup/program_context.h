@@ -113,12 +113,6 @@ void start_macro_settings(NamedMutex<SettingsStore>* settings, MainWindow facade
 std::shared_ptr<MacroEditorContext> start_macro_editor(const std::filesystem::path& data_folder, const AiWiring& ai,
                                                        MainWindow facade);
 
-// The script runs' user interaction posts each ui.message request into `message_slot`; its driver shows it.
-struct MacroRoad {
-  std::shared_ptr<MacroMessageSlot> message_slot;
-  ProgramMacros macros;
-};
-
 // What the macro runtime is made from besides the pages and the window.
 struct MacroRoadParts {
   ProgramStore& store;
@@ -127,10 +121,12 @@ struct MacroRoadParts {
   const std::filesystem::path& program;
   const AiAtStart& ai;
   std::shared_ptr<ShellDialogPort> shell;  // the one the pages' runs use
+  // The script runs' user interaction posts each ui.message request here; its driver shows it.
+  std::shared_ptr<MacroMessageSlot> message_slot;
   MacroDefinitionsAtStart definitions;
   const CustomAiCommandContext& custom_ai;
 };
-MacroRoad start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
+ProgramMacros start_macros(MacroRoadParts parts, const std::shared_ptr<TransformationRegistry>& registry,
                        MainWindow facade);
 
 // A run on the home page waits on the approval dialog for a macro not approved yet; the editor's runs are

@@ -71,27 +71,6 @@ int fail(const StartupFailure& failure) {
   return kExitAppFailed;
 }
 
-// What a start refused for its hotkeys still holds while its message is read.
-struct RefusedStart {
-  ResidentCommandReceiver& commands;
-  std::unique_ptr<ResidentInstance>& instance;
-  TerminationSignals* termination = nullptr;
-};
-
-// Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
-// Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
-int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
-  const HotkeyRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
-  report("start-up failed: " + text.english);
-  report("起動できませんでした: " + text.japanese);
-  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
-    RefusedStartAnswers answers(std::move(refused.commands));
-    show_hotkey_refusal_window(text, refused.termination);
-    (void)close_resident_endpoint(std::move(refused.instance));
-  }
-  return kExitAppFailed;
-}
-
 // The toolkit aborts when it cannot open the display; say so plainly instead. Other platforms (offscreen
 // in tests) need no display.
 [[nodiscard]] std::expected<void, std::string> display_reachable() {
@@ -107,6 +86,41 @@ void configure_application(QApplication& application) {
   (void)install_qt_dialog_translations(application);
   QApplication::setWindowIcon(program_icon_image());
   install_accessible_enabled_state();
+}
+
+// A start stopped before its window, on standard error; a refusal the user must act on is said in both languages
+// and in a window as well, as a start from the menu or the session has no terminal.
+int fail_start(int& argc, char** argv, const StartupFailure& failure) {
+  const int status = fail(failure);
+  if (failure.japanese.empty()) return status;
+  report("起動できませんでした: " + failure.japanese);
+  if (!display_reachable()) return status;
+  auto termination = TerminationSignals::install();
+  QApplication application(argc, argv);
+  configure_application(application);
+  show_start_refusal_window({failure.message, failure.japanese}, termination ? termination->get() : nullptr);
+  return status;
+}
+
+// What a start refused for its hotkeys still holds while its message is read.
+struct RefusedStart {
+  ResidentCommandReceiver& commands;
+  std::unique_ptr<ResidentInstance>& instance;
+  TerminationSignals* termination = nullptr;
+};
+
+// Said on standard error in both languages, and in a window for a start from the session, which has no terminal.
+// Until the window closes, a later start hears that this one waits rather than finding nobody to answer.
+int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& view, RefusedStart refused) {
+  const StartRefusalText text = hotkey_refusal_text(failure, view.settings, view.settings_path);
+  report("start-up failed: " + text.english);
+  report("起動できませんでした: " + text.japanese);
+  if (failure.reason == ResidentError::HotkeyAlreadyRegistered) {
+    RefusedStartAnswers answers(std::move(refused.commands));
+    show_start_refusal_window(text, refused.termination);
+    (void)close_resident_endpoint(std::move(refused.instance));
+  }
+  return kExitAppFailed;
 }
 
 // Every handler on the window; a callback or part left unbound stops the start with its name.
@@ -203,12 +217,13 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   ResidentInstanceClaim claim(commands);
   auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
                                    claim);
-  if (!started) return fail(started.error());
+  if (!started) return fail_start(argc, argv, started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
   // The data folder is this instance's now: its history is read while the rest is built, and the clipboard is
   // watched from here, so that the copies made meanwhile are stored once it is read.
-  HistoryOpener history_ahead = open_history_ahead(stores.data_folder);
+  HistoryOpener history_ahead =
+      open_history_ahead(stores.data_folder, road_history_items(stores.settings.view.settings));
   ClipboardWatchStart clipboard_watch = start_clipboard_watch();
   auto resident_instance = claim.take_instance();
   for (const auto& notice : stores.settings.notices) report(notice);
@@ -244,7 +259,9 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   // One recommendation state for the program: new content, the pages, the AI settings and the exit stop it.
   auto recommendation = std::make_shared<SmartActionState>();
   auto consent = make_ai_consent_context(ai.ai, stores.gate);
+  // The file dialogs and macro messages that wait for the user, which an exit closes at once.
   auto shell = program_shell();
+  auto message_slot = std::make_shared<MacroMessageSlot>();
   const ArmedPaste paste = open_armed_paste();
   auto history = make_history_context(stores.gate, &window, facade, store.runtime.auto_paste_enabled, paste);
   auto registry = start_registry(ai.ai);
@@ -253,7 +270,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   auto custom_ai = start_custom_ai(stores.gate, definitions, registry, facade);
   auto resident = ResidentWiring::start(std::move(commands), command_receiver,
                                         {stores.gate, view.settings, &window, facade, store.runtime.auto_paste_enabled,
-                                         paste.hotkey_target, recommendation});
+                                         paste.hotkey_target, recommendation, shell, message_slot});
   if (!resident) {
     return refuse_hotkeys(resident.error(), view,
                           {command_receiver, resident_instance, termination ? termination->get() : nullptr});
@@ -264,30 +281,31 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   });
   start_macro_settings(store.settings.get(), facade);
   auto macro_editor = start_macro_editor(stores.data_folder, ai.ai, facade);
-  MacroRoad macros = start_macros({.store = store,
-                                   .sealer = sealer,
-                                   .view = view,
-                                   .program = *executable,
-                                   .ai = ai,
-                                   .shell = shell,
-                                   .definitions = std::move(definitions),
-                                   .custom_ai = *custom_ai},
-                                  registry, facade);
-  connect_macro_editor_runs(*macro_editor, macros.macros, registry, history, facade);
+  ProgramMacros macros = start_macros({.store = store,
+                                       .sealer = sealer,
+                                       .view = view,
+                                       .program = *executable,
+                                       .ai = ai,
+                                       .shell = shell,
+                                       .message_slot = message_slot,
+                                       .definitions = std::move(definitions),
+                                       .custom_ai = *custom_ai},
+                                      registry, facade);
+  connect_macro_editor_runs(*macro_editor, macros, registry, history, facade);
   auto macro_approval = start_macro_approval(*macro_editor);
   // The card a copy made in another program shows; built at its first show.
   auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident);
   // A run from the palette or the home list reaches all of these, so the pages come after them.
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,
-                                      transformation_macros(macros.macros.wiring), macro_list_source(macros.macros),
+                                      transformation_macros(macros.wiring), macro_list_source(macros),
                                       macro_approval},
                            quick_action_presenter.get());
   auto ai_settings = start_ai_settings({ai.ai, view, pages, recommendation, store.settings, engine, scheme_provider});
   // New content the home page loads asks for its Smart Actions recommendation (follow_clipboard_change).
   const SmartActionRunParts smart_actions{stores.gate, std::this_thread::get_id(), ai_settings, store.settings,
                                           registry};
-  auto live_settings = start_live_settings(store, **resident, pages, macros.macros, stores.temp_cache);
+  auto live_settings = start_live_settings(store, **resident, pages, macros, stores.temp_cache);
   auto settings_save = start_settings_save(window, stores.gate, store, sealer, live_settings);
   // The handlers' context holds every part, each made above from the parts before it.
   const HandlerContext context{.main_window = &window,
@@ -300,8 +318,8 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
                                .snippets = pages->snippet_context(),
                                .update = std::move(update),
                                .installed_font_families = installed_font_families(),
-                               .macro_approvals = macros.macros.approvals,
-                               .stop_macro_requests = macros.macros.stop_requests,
+                               .macro_approvals = macros.approvals,
+                               .stop_macro_requests = macros.stop_requests,
                                .confirm_advanced_mode = desktop_advanced_mode_confirmer(),
                                .macro_editor = std::move(macro_editor),
                                .macro_approval = std::move(macro_approval),
@@ -312,7 +330,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   if (auto installed = install_handlers(facade, context, **resident); !installed) return fail(installed.error());
 
   MacroMessageDriver message_driver(
-      macros.message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
+      message_slot, [&engine, &scheme_provider] { return load_macro_message_window(engine, scheme_provider); },
       [facade] { return QString::fromStdString(facade.get_content_font_family()); });
   message_driver.start();
 
@@ -332,7 +350,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
 
   RunningParts parts(temp_file_warning, window, **resident, std::move(resident_instance), capture_slot);
   parts.message_driver = &message_driver;
-  parts.macros = macros.macros.wiring;
+  parts.macros = macros.wiring;
   return finish_run(parts, *stores.gate, loop_status, *hook_result);
 }
 

@@ -10,10 +10,12 @@ namespace rararodar {
 struct StartupFailure {
   uint8_t code = 0;
   std::string message;
+  // For a refusal the user must act on (another copy to end): the same in Japanese, also shown in a message window.
+  std::string japanese;
 
   friend bool operator==(const StartupFailure&, const StartupFailure&) = default;
 };
 
-inline StartupFailure startup_failure(std::string message, uint8_t code = 0) { return {code, std::move(message)}; }
+inline StartupFailure startup_failure(std::string message, uint8_t code = 0) { return {code, std::move(message), {}}; }
 
 }  // namespace rararodar

@@ -111,8 +111,11 @@ std::string mode_text(mode_t mode) {
 }
 
 // The data folder holds the settings, the history and the sealed keys: it must be this user's own, and
-// no other user may write it. One that others may write is closed (0700) and said so.
-[[nodiscard]] std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder) {
+// no other user may write it. One that others may write is closed (0700) and said so. At the first start it is
+// made private as the program makes its own, also when the user made it beforehand (to set the hotkeys first):
+// later, a folder the user opened to be read by others is left as it is.
+[[nodiscard]] std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder,
+                                                                                          bool first_start) {
   FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info {};
   if (!opened.valid() || ::fstat(opened.get(), &info) != 0) {
@@ -124,15 +127,16 @@ std::string mode_text(mode_t mode) {
                                            std::to_string(info.st_uid) + ", this user is uid " +
                                            std::to_string(::geteuid()) + "): " + folder.string()));
   }
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
-  const std::string mode = mode_text(info.st_mode);
+  const bool writable = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  const bool shared = (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+  if (!writable && !(first_start && shared)) return std::nullopt;
+  const std::string others =
+      std::string(writable ? "written" : "read") + " by other users (mode " + mode_text(info.st_mode) + ")";
   if (::fchmod(opened.get(), 0700) != 0) {
-    return std::unexpected(startup_failure("the data folder can be written by other users (mode " + mode +
-                                           ") and cannot be made private: " + folder.string() + ": " +
-                                           errno_text()));
+    return std::unexpected(startup_failure("the data folder can be " + others + " and cannot be made private: " +
+                                           folder.string() + ": " + errno_text()));
   }
-  return "the data folder could be written by other users (mode " + mode + "); it was made 0700: " +
-         folder.string();
+  return "the data folder could be " + others + "; it was made 0700: " + folder.string();
 }
 
 // write_json_with_backup for a first start, repair_damaged_settings for a damaged file.
@@ -184,7 +188,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   std::optional<SettingsStore> store;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path()));
+    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path(), false));
     if (secured) result.notices.push_back(std::move(*secured));
     auto opened = open_settings_store(path);
     if (opened) {
@@ -205,7 +209,7 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
       return std::unexpected(startup_failure("the settings path is not allowed: " + path.string()));
     }
     RARARODAR_TRY(make_data_folder(path.parent_path()));
-    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path()));
+    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path(), true));
     if (secured) result.notices.push_back(std::move(*secured));
     auto written = RARARODAR_TRY(with_defaults(path, write_json_with_backup));
     if (written.repaired || written.source != SettingsFileSource::Defaults) {

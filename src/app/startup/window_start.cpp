@@ -18,13 +18,13 @@ namespace {
 void report(const std::string& line) { std::fprintf(stderr, "rararodar: %s\n", line.c_str()); }
 
 void start_capture(WindowStart& start) {
-  auto consume = [facade = start.facade, pages = &start.pages,
-                  smart_actions = start.smart_actions](ClipboardChangeCompletion completion) mutable {
+  const HistoryNoticeTray tray = start.resident.history_notice_tray();
+  auto consume = [facade = start.facade, pages = &start.pages, smart_actions = start.smart_actions,
+                  tray](ClipboardChangeCompletion completion) mutable {
     if (auto line = capture_failure_line(completion)) std::fputs(line->c_str(), stderr);
     follow_clipboard_change(*pages, facade, smart_actions, completion);
-    complete_clipboard_change(facade, std::move(completion), {});
+    complete_clipboard_change(facade, std::move(completion), {}, tray);
   };
-  const HistoryNoticeTray tray = start.resident.history_notice_tray();
   auto road = start_capture_road({start.data_folder, start.settings, ui_thread_completion_poster(consume), start.gate,
                                   start.temp_cache, ui_history_event_sink(start.facade, tray),
                                   std::move(start.open_history), start.pages.history_change_poster(),
@@ -62,7 +62,7 @@ void on_main_window_started(WindowStart start) {
     // bring it up.
     (void)hide_main_window(*start.window);
     if (lifecycle_gate_start(*start.gate)) {
-      start.resident.window_ready(start.settings.ui_hot_key);
+      start.resident.window_ready({start.settings.ui_hot_key, start.settings.ui_hot_key2});
       start_capture(start);
       result = WindowStartResult::Completed;
     }

@@ -10,6 +10,7 @@
 #include "clipboard/clipboard_listener.h"
 #include "clipboard/system_clipboard_port.h"
 #include "common/clock.h"
+#include "common/try.h"
 #include "platform/desktop_factory.h"
 #include "store/clipboard_temp_cache.h"
 #include "store/history_full_store.h"
@@ -42,6 +43,19 @@ ClipboardWatchStart start_clipboard_watch() {
   return ClipboardWatch{std::move(*clipboard), std::move(*listener), first_sequence};
 }
 
+HistoryOpening open_shared_history(const std::filesystem::path& path, uint64_t max_items) {
+  auto store = RARARODAR_TRY(open_history_full_store(path));
+  OpenedHistory opened;
+  opened.notices = store.notices;
+  opened.events = std::exchange(store.events, {});
+  opened.history = new_shared_history(std::move(store), max_items);
+  return opened;
+}
+
+uint64_t road_history_items(const AppSettings& settings) {
+  return std::min(settings.max_history_items, kHistoryDocumentItemLimit);
+}
+
 std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road(CaptureRoadConfig config) {
   auto road = std::make_unique<CaptureRoad>();
   auto failed = [](std::string message) { return std::unexpected(CaptureRoadError{std::move(message), {}}); };
@@ -51,19 +65,19 @@ std::expected<std::unique_ptr<CaptureRoad>, CaptureRoadError> start_capture_road
   road->clipboard_ = std::move(watch->clipboard);
 
   const auto history_path = config.data_folder / "history.json";
-  auto store = config.open_history ? config.open_history() : open_history_full_store(history_path);
-  if (!store) {
+  auto opened = config.open_history ? config.open_history()
+                                    : open_shared_history(history_path, road_history_items(config.settings));
+  if (!opened) {
     // A refused link is named by the error itself, which need not be history.json.
-    std::string where = store.error().link.empty() ? history_path.string() + ": " : "the history: ";
-    return std::unexpected(CaptureRoadError{where + describe(store.error()), history_open_failure_notice(store.error())});
+    std::string where = opened.error().link.empty() ? history_path.string() + ": " : "the history: ";
+    return std::unexpected(
+        CaptureRoadError{where + describe(opened.error()), history_open_failure_notice(opened.error())});
   }
-  road->history_notices_ = store->notices;
-  // What opening met is told as what the running store meets is.
-  auto opening_events = std::exchange(store->events, {});
-  road->history_ = new_shared_history(std::move(*store),
-                                      std::min(config.settings.max_history_items, kHistoryDocumentItemLimit));
+  road->history_notices_ = std::move(opened->notices);
+  road->history_ = std::move(opened->history);
   if (config.history_events) {
-    for (auto& event : opening_events) config.history_events(std::move(event));
+    // What opening met is told as what the running store meets is.
+    for (auto& event : opened->events) config.history_events(std::move(event));
     set_history_event_sink(*road->history_, std::move(config.history_events));
   }
 

@@ -36,9 +36,21 @@ struct ClipboardWatch {
 using ClipboardWatchStart = std::expected<ClipboardWatch, std::string>;
 [[nodiscard]] ClipboardWatchStart start_clipboard_watch();
 
-using HistoryOpening = std::expected<HistoryFullStore, HistoryFullStoreError>;
-// Gives the opened history store, waiting for it when it is still being opened.
+// The history as the road takes it: the shared store, its own thread started, and what opening it found.
+struct OpenedHistory {
+  std::shared_ptr<SharedHistory> history;
+  std::vector<std::string> notices;       // what opening found and did (a damaged file set aside...)
+  std::vector<HistoryStoreEvent> events;  // told as what the running store meets is
+};
+using HistoryOpening = std::expected<OpenedHistory, HistoryFullStoreError>;
+// Gives the opened history, waiting for it when it is still being opened.
 using HistoryOpener = std::function<HistoryOpening()>;
+
+// Opens history.json at `path` and shares it, keeping at most `max_items`. The store's own thread (its journal
+// writes, the compaction of its texts) takes the calling thread's priority.
+[[nodiscard]] HistoryOpening open_shared_history(const std::filesystem::path& path, uint64_t max_items);
+// The items the road's history keeps under these settings.
+[[nodiscard]] uint64_t road_history_items(const AppSettings& settings);
 
 struct CaptureRoadConfig {
   std::filesystem::path data_folder;  // holds history.json and settings.json
@@ -50,8 +62,8 @@ struct CaptureRoadConfig {
   std::shared_ptr<ClipboardTempCache> cache;
   // Gets what the history store reports on its own while the road runs (see set_history_event_sink).
   std::function<void(HistoryStoreEvent)> history_events;
-  // The history store opened ahead (start-up opens it while the window is built); none opens history.json of
-  // the data folder here.
+  // The history opened ahead (start-up opens it while the window is built); none opens history.json of the
+  // data folder here.
   HistoryOpener open_history;
   // Gets each step of the listed entries (see ClipboardCaptureContext).
   std::function<void(HistoryChangeSet)> post_history_change = {};

@@ -2,11 +2,18 @@
 
 #include <string>
 
+#include "transform/status_text_localization.h"
 #include "ui/main_window.h"
 
 namespace rararodar {
 
-std::optional<std::string_view> clipboard_change_status_text(const ClipboardChangeCompletion& completion) {
+namespace {
+
+constexpr std::string_view NOT_SAVED = "Clipboard update was not saved.";
+
+}  // namespace
+
+std::optional<std::string> clipboard_change_status_text(const ClipboardChangeCompletion& completion) {
   if (completion.captured_screen_image) return "画面キャプチャ画像を取得しました。";
   if (completion.screen_capture_expired) return "画面キャプチャの待機がタイムアウトしました。";
   if (completion.screen_capture_failed) return "画面キャプチャ画像を取得できませんでした。";
@@ -22,19 +29,28 @@ std::optional<std::string_view> clipboard_change_status_text(const ClipboardChan
   switch (completion.status) {
     case ClipboardCaptureStatus::Saved:
     case ClipboardCaptureStatus::SavedMovedToTop: return "Clipboard text saved to history.";
-    default: return "Clipboard update was not saved.";
+    default: return write_failure_status(NOT_SAVED, completion.out_of_space);
   }
 }
 
+std::optional<std::string> clipboard_change_tray_text(const ClipboardChangeCompletion& completion) {
+  const bool refused = completion.status == ClipboardCaptureStatus::NotSaved && completion.out_of_space;
+  if (!refused || completion.history_told) return std::nullopt;
+  return localize_status_text(write_failure_status(NOT_SAVED, true));
+}
+
 void complete_clipboard_change(MainWindow& window, ClipboardChangeCompletion completion,
-                               const std::function<void()>& history_saved) {
+                               const std::function<void()>& history_saved, const HistoryNoticeTray& tray) {
+  if (tray) {
+    if (auto message = clipboard_change_tray_text(completion)) tray(*message, false);
+  }
   if (!window.alive()) return;
   const bool saved = !completion.captured_screen_image && !completion.screen_capture_expired &&
                      !completion.screen_capture_failed &&
                      (completion.status == ClipboardCaptureStatus::Saved ||
                       completion.status == ClipboardCaptureStatus::SavedMovedToTop);
   if (saved && history_saved) history_saved();
-  if (auto text = clipboard_change_status_text(completion)) window.set_status_text(std::string(*text));
+  if (auto text = clipboard_change_status_text(completion)) window.set_status_text(*text);
 }
 
 }  // namespace rararodar

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/window/exit_poll.h"
 #include "app/window/window_placement.h"
 #include "common/thread_name.h"
 #include "common/try.h"
@@ -31,13 +30,11 @@ constexpr std::array<std::chrono::milliseconds, 2> kStartUpSettledDelays{std::ch
 // Every call only posts: the work, the acknowledgement and the token's release happen on the UI thread.
 class WindowResidentUi final : public ResidentUi {
  public:
-  WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, std::shared_ptr<LifecycleGate> gate,
-                   std::shared_ptr<SmartActionState> recommendation,
+  WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, ExitRequestParts exit,
                    std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page)
       : window_(std::move(window)),
         facade_(std::move(facade)),
-        gate_(std::move(gate)),
-        recommendation_(std::move(recommendation)),
+        exit_(std::move(exit)),
         open_settings_page_(std::move(open_settings_page)) {}
 
   void show(ResidentCommand command, LifecycleToken token) override {
@@ -81,17 +78,13 @@ class WindowResidentUi final : public ResidentUi {
   }
 
   void exit() override {
-    (void)post_to_ui_thread([gate = gate_, recommendation = recommendation_]() {
-      if (recommendation) recommendation->cancel_current_recommendation();
-      request_exit(gate);
-    });
+    (void)post_to_ui_thread([exit = exit_] { request_program_exit(exit); });
   }
 
  private:
   QPointer<QQuickWindow> window_;
   MainWindow facade_;
-  std::shared_ptr<LifecycleGate> gate_;
-  std::shared_ptr<SmartActionState> recommendation_;
+  ExitRequestParts exit_;
   std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page_;
 };
 
@@ -126,8 +119,9 @@ std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring
   bridge.state = std::make_shared<SharedResidentState>("resident state", ResidentState::NotReady);
   bridge.auto_paste_enabled = parts.auto_paste_enabled;
   bridge.paste_target = parts.paste_target;
-  bridge.ui = std::make_shared<WindowResidentUi>(parts.window, parts.facade, parts.gate, parts.recommendation,
-                                                 wiring->open_settings_page_);
+  bridge.ui = std::make_shared<WindowResidentUi>(
+      parts.window, parts.facade,
+      ExitRequestParts{parts.gate, parts.recommendation, parts.dialogs, parts.messages}, wiring->open_settings_page_);
   wiring->bridge_fault_ = std::make_shared<std::exception_ptr>();
   wiring->bridge_ = std::thread([receiver = std::move(receiver), bridge = std::move(bridge),
                                  fault = wiring->bridge_fault_]() mutable {
@@ -153,11 +147,11 @@ void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> ope
   *open_settings_page_ = std::move(open);
 }
 
-void ResidentWiring::window_ready(const std::string& hotkey_text) {
+void ResidentWiring::window_ready(const StartupNoticeHotkeys& hotkeys) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));
   bool balloon_shown = false;
   notifications_ = open_session_notifications();
-  tell_startup_notice(hotkey_text, {.balloon =
+  tell_startup_notice(hotkeys, {.balloon =
                                         [this, &balloon_shown](const std::string& text) {
                                           balloon_shown = tray_ && tray_->visible() && tray_->show_balloon(text);
                                           return balloon_shown;

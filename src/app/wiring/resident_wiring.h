@@ -16,9 +16,11 @@
 #include <thread>
 
 #include "ai/smart_action_state.h"
+#include "app/wiring/exit_request.h"
 #include "resident/resident_bridge.h"
 #include "resident/hotkey_table.h"
 #include "resident/resident_command.h"
+#include "resident/startup_notice.h"
 #include "runtime/lifecycle_gate.h"
 #include "settings/app_settings.h"
 #include "ui/main_window.h"
@@ -38,8 +40,10 @@ struct ResidentWiringParts {
   MainWindow facade;
   std::shared_ptr<const std::atomic<bool>> auto_paste_enabled;
   std::shared_ptr<HotkeyPasteTarget> paste_target;  // may be empty
-  // The exit cancels a running recommendation, so its worker gives the gate's token back at once.
+  // What the exit stops at once (app/wiring/exit_request.h); each may be none.
   std::shared_ptr<SmartActionState> recommendation = {};
+  std::shared_ptr<ShellDialogPort> dialogs = {};
+  std::shared_ptr<MacroMessageSlot> messages = {};
 };
 
 // The page name a show command asks for.
@@ -61,7 +65,7 @@ class ResidentWiring {
 
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up (or the
   // window, shown once, on its status line).
-  void window_ready(const std::string& hotkey_text);
+  void window_ready(const StartupNoticeHotkeys& hotkeys);
 
   // Shows a history notice on the tray (`standing`; "": it is over) in its tooltip while it stands, and a notice
   // or a message once in a balloon while the window is hidden. On the UI thread; does nothing once the tray is

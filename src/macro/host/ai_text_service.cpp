@@ -21,9 +21,10 @@ std::optional<std::string> RuntimeAiTextService::generate_text(std::string_view 
   const uint64_t now = monotonic_now_ms();
   const uint64_t deadline = left > UINT64_MAX - now ? UINT64_MAX : now + left;
   // Consent is checked again by the service itself, against the binding it was granted for.
-  auto text = service_->generate_text_before_deadline(purpose, prompt, deadline, CancelFlag(cancel));
-  if (!text) return std::nullopt;
-  return std::move(*text);
+  // A script takes the text alone, also one the model's output limit cut short.
+  auto answer = service_->generate_text_before_deadline(purpose, prompt, deadline, CancelFlag(cancel));
+  if (!answer) return std::nullopt;
+  return std::move(answer->text);
 }
 
 }  // namespace rararodar

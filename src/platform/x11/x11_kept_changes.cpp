@@ -6,7 +6,10 @@ namespace rararodar {
 
 namespace {
 
-constexpr std::size_t max_kept_changes = 64;
+// A start reads its history before its capture reads the clipboard, seconds for a large one: a copy every 20 ms
+// meanwhile is well over a hundred changes. As many are kept as the capture's own queue holds; the bytes below
+// bound what they take.
+constexpr std::size_t max_kept_changes = 4096;
 constexpr std::uint64_t max_kept_target_bytes = 24 << 20;
 constexpr std::uint64_t max_kept_bytes = 64 << 20;
 constexpr std::string_view targets_target = "TARGETS";

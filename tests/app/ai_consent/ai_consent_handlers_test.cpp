@@ -39,9 +39,9 @@ class ConsentRecordingAi final : public test::RequestOnlyAiService {
     if (granted) ++grants;
     return {};
   }
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override { return AiAnswerText{}; }
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return AiAnswerText{};
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override {
     return std::vector<std::byte>();

@@ -59,14 +59,14 @@ uint64_t active_work(LifecycleGate& gate) { return (*gate.lock().try_lock_tolera
 
 class HeldRecommendationService : public test::RequestOnlyAiService {
  public:
-  AiResult<std::string> generate_text(std::string_view, std::string_view) override { return std::string(); }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
-    return std::string();
+  AiResult<AiAnswerText> generate_text(std::string_view, std::string_view) override { return AiAnswerText{}; }
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+    return AiAnswerText{};
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override { return {}; }
   AiResult<bool> consent_status(std::string_view) override { return granted; }
 
-  AiResult<std::string> generate_text_before_deadline(std::string_view, std::string_view prompt, uint64_t deadline_ms,
+  AiResult<AiAnswerText> generate_text_before_deadline(std::string_view, std::string_view prompt, uint64_t deadline_ms,
                                                       const CancelCheck& cancel) override {
     std::unique_lock lock(mutex_);
     prompts_.emplace_back(prompt);
@@ -74,7 +74,7 @@ class HeldRecommendationService : public test::RequestOnlyAiService {
     while (!released_ && !cancel.cancelled()) changed_.wait_for(lock, 2ms);
     ++finished_;
     if (cancel.cancelled()) return std::unexpected(NetworkErrorKind::Cancelled);
-    return answer;
+    return AiAnswerText{answer};
   }
 
   void release() {
@@ -265,6 +265,12 @@ TEST_F(SmartActionRun, NothingStartsUnlessSwitchedOnAndConsented) {
     std::function<void(SmartActionRun&)> arrange;
   } cases[] = {
       {"switch off", [](SmartActionRun& t) { t.ai->preferences.smart_actions_enabled->store(false); }},
+      // A renewed consent saves the switch off and leaves the shared flag as it was.
+      {"switch saved off beside a current consent",
+       [](SmartActionRun& t) {
+         t.open_settings(R"({"SmartActionsEnabled": false, "SmartActionsDataTransmissionConsent": true,
+                             "SmartActionsConsentIdentity": ")" + kBinding + R"("})");
+       }},
       {"consent recorded for another binding",
        [](SmartActionRun& t) {
          t.open_settings(R"({"SmartActionsEnabled": true, "SmartActionsDataTransmissionConsent": true,

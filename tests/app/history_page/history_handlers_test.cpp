@@ -574,7 +574,8 @@ TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
 }
 
-// A delete, pin, clear or undo the full disk refused says that no space is left, after its own failure.
+// A delete, pin, clear or undo the full disk refused says that no space is left, after its own failure; an undo
+// it refused says it was not saved, and works once there is room.
 TEST_F(HistoryHandlersTest, ChangesAFullDiskRefusesSayWhy) {
   test::SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
@@ -598,14 +599,22 @@ TEST_F(HistoryHandlersTest, ChangesAFullDiskRefusesSayWhy) {
   clear_unpinned_history_requested(context_, page_);
   settle();
   EXPECT_EQ(window_.get_status_text(), "History was not cleared. No space is left on the disk.");
+  // The undo is still there: it was not saved, which is not that nothing was to undo.
   undo_history_delete_requested(context_, page_);
   settle();
-  EXPECT_EQ(window_.get_status_text(), "No history operation was undone. No space is left on the disk.");
+  EXPECT_EQ(window_.get_status_text(),
+            "Undo of the last history delete or clear was not saved. No space is left on the disk.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"first"}));
   // An id nobody has is no want of space.
   delete_history_item_requested(context_, page_, "not-an-id");
   settle();
   EXPECT_EQ(window_.get_status_text(), "History item was not deleted.");
+  // Once room is made, the same undo brings the item back.
+  std::filesystem::remove(disk.path() / "filler");
+  undo_history_delete_requested(context_, page_);
+  settle();
+  EXPECT_EQ(window_.get_status_text(), "Last history delete or clear was undone.");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
 }
 
 // Stops the history's writes at the safety copy: the next one is held until let go, the one after a fail makes
@@ -667,7 +676,7 @@ TEST_F(HistoryHandlersTest, AnUndoShowsItsRowsBeforeTheWriteItWaitsForAndAFailed
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"})) << "the undo waited for its write";
   settle();
-  EXPECT_EQ(statuses.back(), "No history operation was undone.");
+  EXPECT_EQ(statuses.back(), "Undo of the last history delete or clear was not saved.");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second"}));
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);
   EXPECT_EQ(context_.entries->lock()->size(), 1u);

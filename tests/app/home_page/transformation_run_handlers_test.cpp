@@ -37,13 +37,13 @@ class ScriptedConsent final : public ConsentTargetPort {
 
 class ScriptedAi final : public test::RequestOnlyAiService {
  public:
-  std::expected<std::string, NetworkErrorKind> text_answer = std::string("an answer");
+  AiResult<AiAnswerText> text_answer = AiAnswerText{"an answer"};
   std::vector<std::string> purposes;
-  std::expected<std::string, NetworkErrorKind> generate_text(std::string_view purpose, std::string_view) override {
+  AiResult<AiAnswerText> generate_text(std::string_view purpose, std::string_view) override {
     purposes.emplace_back(purpose);
     return text_answer;
   }
-  std::expected<std::string, NetworkErrorKind> generate_text_with_image(std::string_view, std::string_view,
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view,
                                                               const Bgra8Image&) override {
     return text_answer;
   }
@@ -165,6 +165,26 @@ TEST_F(RunHandlers, RunOnTheLoadedContentPublishesAndShowsTheResult) {
   EXPECT_EQ(list_history_entries_locked(*history_)->size(), 1u);  // recorded once
 }
 
+// A produced item whose AI answer was cut short is shown and copied all the same, under a status line that
+// says it was cut.
+TEST_F(RunHandlers, AResultCutAtTheOutputLimitIsShownWithItsOwnStatus) {
+  for (const auto& [cut, status] :
+       {std::pair{false, "Transformation completed and copied."},
+        std::pair{true, "Transformation completed and copied, but the AI answer was cut off at the model's output "
+                        "limit."}}) {
+    SCOPED_TRACE(cut);
+    pages_.loaded.clear();
+    TransformationCompletion completion;
+    completion.transformation_id = "text.summarize.ai";
+    completion.outcome = text("The first half");
+    completion.answer_cut = cut;
+    complete_transformation(page_, services_, *context_, std::move(completion));
+    EXPECT_EQ(window_.get_status_text(), status);
+    EXPECT_EQ(pages_.loaded, std::vector<std::string>{"The first half"});
+    EXPECT_EQ(*context_->snapshot->lock()->value().text(), "The first half");
+  }
+}
+
 TEST_F(RunHandlers, OneRunAtATimeAndTheInputRules) {
   *context_->snapshot->lock() = text("hello");
   run_transformation_requested(page_, services_, context_, "text.case.upper", "", true);
@@ -256,15 +276,17 @@ TEST_F(RunHandlers, AiRequestsNeedAServiceAndReportTheirAnswer) {
   EXPECT_EQ(active_operations(), 0u);
 
   struct Case {
-    std::expected<std::string, NetworkErrorKind> result;
+    AiResult<AiAnswerText> result;
     const char* status;
     const char* answer;
   };
   const Case cases[] = {
-      {std::string("translated"), "AI request completed.", "translated"},
+      {AiAnswerText{"translated"}, "AI request completed.", "translated"},
+      // A cut answer is shown all the same, and the status line says it may end early.
+      {AiAnswerText{"The first half", true},
+       "AI request completed, but the answer was cut off at the model's output limit.", "The first half"},
       {std::unexpected(NetworkErrorKind::ConsentNotGranted), "AI consent is required for the current binding.", ""},
       {std::unexpected(NetworkErrorKind::Cancelled), "AI request cancelled.", ""},
-      {std::unexpected(NetworkErrorKind::AnswerTruncated), "AI answer was cut off at the model's output limit.", ""},
       {std::unexpected(NetworkErrorKind::RequestBodyInvalid), "AI request failed.", ""},
   };
   for (const Case& c : cases) {
@@ -288,7 +310,6 @@ TEST(TransformationOutcomeStatus, EveryCodeHasItsText) {
       {"transform_rejected", "Transformation was not run because the ID or input is invalid."},
       {"ai_consent_required", "AI consent is required for this transformation."},
       {"ai_request_failed", "AI request failed."},
-      {"ai_answer_truncated", "AI answer was cut off at the model's output limit."},
       {"macro_approval_required", "このマクロの初回承認が必要です。"},
       {"macro_advanced_disabled", "上級者モードを有効にしてからマクロを実行してください。"},
       {"history_after_clipboard_commit", "Transformation was copied, but its history record could not be saved."},

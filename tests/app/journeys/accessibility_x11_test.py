@@ -4,7 +4,9 @@
 Tabbing through the home page lands, each time, on one control that reports itself focused and has a
 name, the first Tab after a show on the first control; read-only fields do not report themselves editable;
 the licence notices over the about page are one text, in their dialog; the setup wizard's Ollama step opens
-with the keys on a named control; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
+with the keys on a named control, 戻る leaves them on one, and its cloud step opens with them on the provider
+chooser, its controls named by what they are for and not by their values; while a hotkey is recorded the
+keys stay on its named record button; on the settings page the Smart Actions switch, drawn disabled until consent is given, reports
 itself disabled while the consent box beside it reports itself enabled; every dialog, opened in turn,
 is one named frame whose controls are all named, and not by the value they show; the licence notices
 and the delete confirmation hold the one focused control, Tab after Tab. Combo boxes hold no unnamed
@@ -21,6 +23,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 import uuid
 
 from atspi_session import (FRAME_ROLES, find_frame, key, main_on_private_bus, run_checks, saved_setting, tray_shown,
@@ -551,6 +554,30 @@ def check_hotkey_buttons(program, failures):
     for node in buttons:
         if re.match(r"^(Ctrl|Shift|Alt)( \+ |$)", node.name):
             failures.append("a button is named by the hotkey it shows: %r" % node.name)
+    if recorders:
+        check_recording_focus(program, failures, recorders[0])
+
+
+def check_recording_focus(program, failures, recorder):
+    """While a hotkey is recorded the keys stay on its record button, read by its name; Escape ends it there."""
+    name = recorder.name
+    recorder.queryComponent().grabFocus()
+    if not wait_for(lambda: has_focus(program, recorder), 5):
+        failures.append("the record button %r does not take the focus" % name)
+        return
+    key("space")
+    recording = wait_for(lambda: recorder.description == "キーを入力してください...", 5)
+    focused = focused_controls(program)
+    if not recording:
+        failures.append("Space on %r started no recording: %r" % (name, recorder.description))
+    elif focused != [("push button", name)]:
+        failures.append("while %r records, the focus is on %s" % (name, [program.describe(n) for n in program.focused()]))
+    key("Escape")
+    if not wait_for(lambda: recorder.description != "キーを入力してください...", 5):
+        failures.append("Escape did not end the recording of %r" % name)
+    elif focused_controls(program) != [("push button", name)]:
+        failures.append("after the recording of %r the focus is on %s" % (
+            name, [program.describe(n) for n in program.focused()]))
 
 
 def check_scroll_bars(program, failures, where):
@@ -617,34 +644,75 @@ def check_setup_wizard(program, failures):
     wizard = check_dialog(program, failures, "the setup wizard", "AI セットアップウィザード")
     if wizard is not None and wait_for(lambda: frame_enabled(program, main) is False, 5) is not True:
         failures.append("the main window's frame reports itself enabled while the setup wizard holds it back")
-    if wizard is not None:
-        check_ollama_step_focus(program, failures, wizard)
+    if wizard is not None and check_ollama_step_focus(program, failures, wizard):
+        check_back_and_cloud_step(program, failures, wizard)
     key("Escape")
     if not wait_for(lambda: frame_enabled(program, main) is True, 10):
         failures.append("the main window's frame does not report itself enabled once the wizard is closed")
 
 
+def focused_controls(program):
+    try:
+        return [(n.getRoleName(), n.name) for n in program.focused() if n.getRoleName() in CONTROL_ROLES]
+    except Exception:  # the page turned while it was read
+        return None
+
+
+# Gives the wizard's `role` `name` the focus and presses Space on it: the one focused control once the page
+# has turned, (role, name); None, with the failure, when there is not one.
+def turn_wizard_page(program, failures, wizard, role, name, where):
+    button = within(program, wizard, role, name)
+    if button is None:
+        failures.append("the setup wizard has no %s %r" % (role, name))
+        return None
+    button.queryComponent().grabFocus()
+    if not wait_for(lambda: has_focus(program, button), 5):
+        failures.append("the setup wizard's %r does not take the focus" % name)
+        return None
+    pressed = focused_controls(program)  # the button goes with its page
+    key("space")
+    focused = wait_for_settled(lambda: focused_controls(program), lambda now: bool(now) and now != pressed, 10)
+    if not focused or len(focused) != 1 or not focused[0][1].strip():
+        failures.append("the setup wizard's %s opens with the focus on %s" % (
+            where, [program.describe(n) for n in program.focused()]))
+        return None
+    return focused[0]
+
+
 def check_ollama_step_focus(program, failures, wizard):
     """The Ollama step, chosen by keys on the first page, opens with the keys on a named control of its own."""
-    local = within(program, wizard, "push button", "無料・プライベート (Ollama)")
-    if local is None:
-        failures.append("the setup wizard has no Ollama button")
+    return turn_wizard_page(program, failures, wizard, "push button", "無料・プライベート (Ollama)",
+                            "Ollama step") is not None
+
+
+def check_back_and_cloud_step(program, failures, wizard):
+    """戻る leaves the keys on a named control of the first page; the cloud step opens with them on its provider
+    chooser, named by what it chooses, and names its controls by what they are for, its key field included."""
+    if turn_wizard_page(program, failures, wizard, "push button", "戻る", "first page after 戻る") is None:
         return
-    local.queryComponent().grabFocus()
-    if not wait_for(lambda: has_focus(program, local), 5):
-        failures.append("the setup wizard's Ollama button does not take the focus")
+    focused = turn_wizard_page(program, failures, wizard, "push button", "高精度・高速 (Cloud)", "cloud step")
+    if focused is None:
         return
-    def focused_controls():
-        try:
-            return [(n.getRoleName(), n.name) for n in program.focused() if n.getRoleName() in CONTROL_ROLES]
-        except Exception:  # the page turned while it was read
-            return None
-    pressed = focused_controls()  # the button goes with its page
-    key("space")
-    focused = wait_for_settled(focused_controls, lambda now: bool(now) and now != pressed, 10)
-    if not focused or len(focused) != 1 or not focused[0][1].strip():
-        failures.append("the setup wizard's Ollama step opens with the focus on %s" % [
-            program.describe(n) for n in program.focused()])
+    if focused != ("combo box", "プロバイダー"):
+        failures.append("the setup wizard's cloud step opens with the focus on %s %r, not on the provider chooser "
+                        "named プロバイダー" % focused)
+    for fault in sorted(set(unnamed_or_value_named(program, wizard))):
+        failures.append("the setup wizard's cloud step: %s" % fault)
+    shown = {(n.getRoleName(), n.name) for n, _ in program.shown(wizard)
+             if n.getRoleName() in ("combo box", "password text", "text")}
+    for control in (("combo box", "プロバイダー"), ("combo box", "接続先"), ("password text", "APIキーを入力")):
+        if control not in shown:
+            failures.append("the setup wizard's cloud step has no %s named %r; shown: %s" % (
+                control[0], control[1], sorted(shown)))
+    # A key typed into the field never leaves it as the field's value.
+    field = within(program, wizard, "password text", "APIキーを入力")
+    if field is not None:
+        field.queryComponent().grabFocus()
+        if wait_for(lambda: has_focus(program, field), 5):
+            subprocess.run(["xdotool", "type", "--delay", "20", "sk-typed"], check=False, timeout=20)
+            time.sleep(0.5)
+            if "sk-typed" in text_value(field) or "sk-typed" in field.name:
+                failures.append("the setup wizard's key field reads the typed key to assistive technology")
 
 
 def check_test_run_controls(program, failures):

@@ -1,7 +1,8 @@
 // The real program on the display, set up while it runs: an AI provider chosen on the settings page is
 // asked and agreed to at once (the Smart Actions consent is saved, an AI transformation reaches the
 // provider); the advanced macro mode turned on there lets a fetching macro be approved and reach its
-// destination, and a restart finds the mode as the file keeps it.
+// destination, and a restart finds the mode as the file keeps it. A consent agreed to again saves the Smart
+// Actions switch off, and no copy is sent until it is on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +24,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::string request_path(const std::string& request) {
+  const auto start = request.find(' ');
+  const auto end = request.find(' ', start + 1);
+  return start == std::string::npos || end == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
+}
+
 class ConsentJourney : public SettingsJourney {
  protected:
+  // Types `server`'s address as the Ollama Base URL and waits until it is saved and its model list was
+  // asked for; the page's Tab stops are settled a moment after that list is shown. Call inside
+  // ASSERT_NO_FATAL_FAILURE.
+  void set_ollama_endpoint(const test::FakeProviderServer& server) {
+    ASSERT_NO_FATAL_FAILURE(click_control("settings-ollama-endpoint"));
+    press("ctrl+a");
+    (void)run({"xdotool", "type", "--delay", "20", server.base_url()});
+    ASSERT_TRUE(wait_for([&] { return setting_is("OllamaBaseUrl", server.base_url()); }))
+        << "the endpoint was not saved: " << shot("ai-endpoint-not-saved.png");
+    ASSERT_TRUE(wait_for([&] {
+      const auto requests = server.requests();
+      return std::ranges::any_of(requests, [](const std::string& r) { return request_path(r) == "/api/tags"; });
+    }));
+    std::this_thread::sleep_for(1500ms);
+  }
+  // Ticks the Smart Actions consent box and agrees to its question (shot as `name`.png) until the file
+  // keeps the consent. Call inside ASSERT_NO_FATAL_FAILURE.
+  void agree_to_smart_actions(const std::string& name) {
+    ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-smart-actions-consent"));
+    ASSERT_TRUE(settled_control("ai-consent-confirm", 20s)) << "no question: " << shot(name + "-none.png").string();
+    shot(name + ".png");
+    ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
+    ASSERT_TRUE(wait_for([&] { return setting_is("SmartActionsDataTransmissionConsent", true); }))
+        << "the Smart Actions consent was not saved: " << shot(name + "-after.png");
+  }
   // A settings file that lists one destination macros may fetch from without being asked.
   void allow_destination(const std::string& pattern) {
     std::filesystem::create_directories(data());
@@ -53,12 +85,6 @@ class ConsentJourney : public SettingsJourney {
 
   std::atomic<int> served_ = 0;
 };
-
-std::string request_path(const std::string& request) {
-  const auto start = request.find(' ');
-  const auto end = request.find(' ', start + 1);
-  return start == std::string::npos || end == std::string::npos ? "" : request.substr(start + 1, end - start - 1);
-}
 
 // A fresh home: no provider is usable at start. Ollama on a fake server is set on the settings page; the
 // Smart Actions consent is agreed to and saved, and an AI transformation's consent lets its request
@@ -92,25 +118,10 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   }
   ASSERT_TRUE(chosen) << "the provider was not saved: " << shot("ai-provider-not-saved.png");
 
-  ASSERT_NO_FATAL_FAILURE(click_control("settings-ollama-endpoint"));
-  press("ctrl+a");
-  (void)run({"xdotool", "type", "--delay", "20", ollama.base_url()});
-  ASSERT_TRUE(wait_for([&] { return setting_is("OllamaBaseUrl", ollama.base_url()); }))
-      << "the endpoint was not saved: " << shot("ai-endpoint-not-saved.png");
-  // The saved endpoint's model list is fetched; once it is shown the page's Tab stops are settled.
-  ASSERT_TRUE(wait_for([&] {
-    const auto requests = ollama.requests();
-    return std::ranges::any_of(requests, [](const std::string& r) { return request_path(r) == "/api/tags"; });
-  }));
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_NO_FATAL_FAILURE(set_ollama_endpoint(ollama));
 
   // Smart Actions: the box asks, the question names the fake, and agreeing saves the consent.
-  ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-smart-actions-consent"));
-  ASSERT_TRUE(settled_control("ai-consent-confirm", 20s)) << "no question: " << shot("ai-consent-none.png").string();
-  shot("ai-consent-smart-actions.png");
-  ASSERT_NO_FATAL_FAILURE(click_dialog_confirm(360, 150));
-  EXPECT_TRUE(wait_for([&] { return setting_is("SmartActionsDataTransmissionConsent", true); }))
-      << "the Smart Actions consent was not saved: " << shot("ai-consent-smart-actions-after.png");
+  ASSERT_NO_FATAL_FAILURE(agree_to_smart_actions("ai-consent-smart-actions"));
   EXPECT_NE(settings_file().value("SmartActionsConsentIdentity", ""), "");
   shot("ai-consent-smart-actions-saved.png");
 
@@ -151,6 +162,64 @@ TEST_F(ConsentJourney, AProviderSetUpWhileRunningIsAgreedToAndReceivesTheRequest
   EXPECT_EQ(consent_box->checked, std::optional<bool>(true)) << "the consent box is unticked after a restart";
   EXPECT_TRUE(smart_switch->enabled) << "the Smart Actions switch is locked after a restart";
   EXPECT_EQ(smart_switch->checked, std::optional<bool>(false));
+}
+
+// Smart Actions on and sending, then the Base URL changed (the consent no longer fits) and agreed to again:
+// the agreement saves the switch off, so a copy sends nothing to either server until the switch is turned
+// on once more.
+TEST_F(ConsentJourney, AConsentAgreedToAgainSendsNothingUntilTheSwitchIsOn) {
+  test::FakeProviderServer first, second;
+  first.respond_with(test::llama3_answering(R"({"transformationId":"text.case.upper","reason":"r","confidence":0.9})"));
+  second.respond_with(test::llama3_answering(R"({"transformationId":"text.case.upper","reason":"r","confidence":0.9})"));
+  std::filesystem::create_directories(data());
+  std::filesystem::permissions(data(), std::filesystem::perms::owner_all);
+  std::ofstream(data() / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaModelId": "llama3", )"
+                                          << R"("OllamaBaseUrl": ")" << first.base_url() << R"("})";
+  // The generation requests that carry `text`, at both servers.
+  const auto sent = [&](const std::string& text) {
+    long count = 0;
+    for (const auto* server : {&first, &second}) {
+      const auto requests = server->requests();
+      count += std::ranges::count_if(requests, [&](const std::string& r) {
+        return request_path(r) == "/api/generate" && r.find(text) != std::string::npos;
+      });
+    }
+    return count;
+  };
+  const auto switch_on = [&](const std::string& shot_name) {
+    ASSERT_NO_FATAL_FAILURE(click_control("settings-ai-smart-actions-enabled"));
+    ASSERT_TRUE(wait_for([&] { return setting_is("SmartActionsEnabled", true); }))
+        << "the switch was not saved on: " << shot(shot_name);
+  };
+
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  open_settings_showing("settings-ai-smart-actions-consent");
+  ASSERT_NO_FATAL_FAILURE(agree_to_smart_actions("smart-renewal-first-consent"));
+  ASSERT_NO_FATAL_FAILURE(switch_on("smart-renewal-first-switch.png"));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while switched on"));
+  ASSERT_TRUE(wait_for([&] { return sent("copied while switched on") == 1; }, 20s))
+      << "Smart Actions sent nothing while on: " << shot("smart-renewal-not-sent.png");
+
+  const std::string first_binding = settings_file().value("SmartActionsConsentIdentity", "");
+  ASSERT_NO_FATAL_FAILURE(set_ollama_endpoint(second));
+  ASSERT_NO_FATAL_FAILURE(agree_to_smart_actions("smart-renewal-second-consent"));
+  ASSERT_TRUE(wait_for([&] {
+    const auto file = settings_file();
+    return file.value("SmartActionsConsentIdentity", first_binding) != first_binding &&
+           file.value("SmartActionsEnabled", true) == false;
+  })) << "the renewed consent did not save the switch off: " << settings_file().dump();
+  shot("smart-renewal-agreed-again.png");
+
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied after the renewal"));
+  std::this_thread::sleep_for(3s);  // a request would have left at once
+  EXPECT_EQ(sent("copied after the renewal"), 0) << "a copy was sent with the switch off";
+
+  // On again: the next copy reaches the new server, and the one before still never did.
+  ASSERT_NO_FATAL_FAILURE(switch_on("smart-renewal-second-switch.png"));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied when on again"));
+  EXPECT_TRUE(wait_for([&] { return sent("copied when on again") == 1; }, 20s))
+      << "Smart Actions sent nothing when on again: " << shot("smart-renewal-on-again.png");
+  EXPECT_EQ(sent("copied after the renewal"), 0);
 }
 
 // Advanced mode turned on in the running program: a macro that fetches from a listed loopback

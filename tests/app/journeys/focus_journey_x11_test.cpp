@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -305,8 +306,8 @@ TEST_F(FocusJourney, APageHotkeyClosesThePaletteAndShowsItsPage) {
   }
 }
 
-// After the record button was used by keys (a recording, or Escape, which is refused) the keys are back on
-// it, its ring shown, and Tab goes on to the control beside it.
+// While the record button records, the keys stay on it; after it was used by keys (a recording, or Escape,
+// which is refused) they are still there, its ring shown, and Tab goes on to the control beside it.
 TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   const std::string record = "settings-hotkey-secondary-record";
   ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
@@ -315,6 +316,9 @@ TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   press("Return");
   ASSERT_TRUE(wait_for([&] { return control_text(record) == "キーを入力してください..."; }))
       << shot("record-not-started.png");
+  // While it records the keys stay on the button, which says so and draws its ring.
+  EXPECT_TRUE(gets_keys(record)) << "while recording: " << focused_control_path();
+  shot("record-button-recording.png");
   press("ctrl+alt+k");
   const auto stored = [&] {
     const std::string key = settings_file().value("UiHotKey2", "");
@@ -336,6 +340,101 @@ TEST_F(FocusJourney, AHotkeyRecordedByKeysGivesTheKeysBackToItsRecordButton) {
   EXPECT_TRUE(stored()) << "Escape is refused, the key stays";
   EXPECT_TRUE(gets_keys(record)) << "after Escape: " << focused_control_path();
   EXPECT_TRUE(window_shown());
+}
+
+// The consent question asked by Space on the consent box and answered by Escape gives the keys back to the box,
+// which draws its ring: the next Space, which asks again, is not a surprise.
+TEST_F(FocusJourney, TheConsentBoxShowsItsRingWhenTheQuestionGivesTheKeysBack) {
+  const std::string box = "settings-ai-smart-actions-consent";
+  std::filesystem::create_directories(data());
+  std::ofstream(data() / "settings.json") << R"({"SelectedAIProvider": "Ollama", "OllamaBaseUrl": "http://127.0.0.1:9"})";
+  ASSERT_NO_FATAL_FAILURE(start_and_show());
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys(box));
+  ASSERT_TRUE(tab_to(box)) << shot("consent-box-not-reached.png");
+  press("space");
+  ASSERT_TRUE(gets_keys("ai-consent-cancel")) << "no question: " << shot("consent-question-not-open.png");
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("ai-consent-cancel"); })) << shot("consent-question-stays.png");
+  ASSERT_TRUE(gets_keys(box)) << "after the question: " << focused_control_path();
+  const auto control = control_rect(box);
+  ASSERT_TRUE(control);
+  // The ring is drawn round the box at the control's left end, its label beside it.
+  const Point mark{control->rect.x + 9, control->rect.centre().y};
+  const auto ring_drawn = [&] {
+    const auto ring = control_rect("focus_ring");
+    return ring && ring->visible && ring->rect.contains(mark);
+  };
+  EXPECT_TRUE(wait_for(ring_drawn, 5s)) << "no ring round the consent box: " << shot("consent-box-no-ring.png");
+  shot("consent-box-after-question.png");
+  EXPECT_EQ(control->checked, std::optional<bool>(false)) << "Escape ticked the box";
+}
+
+// The home page's detail field is a Tab stop: with the keys its frame changes to the focus colour.
+TEST_F(FocusJourney, TheHomePagesDetailFieldShowsItHasTheKeys) {
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(copy_and_wait(R"({"name": "value"})"));
+  ASSERT_NO_FATAL_FAILURE(show_page("ctrl+shift+v", "clipboard-detail"));
+  const auto field = settled_control("clipboard-detail");
+  ASSERT_TRUE(field && field->in_view()) << shot("detail-field-not-shown.png");
+  const Point frame{field->rect.x, field->rect.centre().y};
+  const int resting = pixel_brightness(shot("detail-field-resting.png"), frame);
+  ASSERT_TRUE(tab_to("clipboard-detail", 60)) << shot("detail-field-not-reached.png");
+  const auto focused = shot("detail-field-focused.png");
+  EXPECT_GT(std::abs(pixel_brightness(focused, frame) - resting), 40)
+      << "the frame looks the same with the keys: " << focused;
+}
+
+// The setup wizard by keys alone: one Escape closes it on each of its pages, the cloud page's provider chooser
+// holding the keys included, and gives the keys back to the button that opened it; 戻る leaves them on the
+// first page's first control.
+TEST_F(FocusJourney, OneEscapeClosesTheSetupWizardOnEveryPage) {
+  const std::string opener = "settings-ai-setup-open";
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(open_settings_by_keys(opener));
+  const struct {
+    const char* page;
+    const char* button;     // on the first page, to the page; none for the first page itself
+    const char* first_key;  // the control that holds the keys once the page is shown
+  } pages[] = {
+      {"type", nullptr, "settings-ai-setup-local"},
+      {"ollama", "settings-ai-setup-local", "settings-ai-setup-endpoint"},
+      {"cloud", "settings-ai-setup-cloud", "settings-ai-setup-provider"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.page);
+    ASSERT_TRUE(tab_to(opener)) << shot("wizard-opener-not-reached.png");
+    press("Return");
+    ASSERT_TRUE(gets_keys("settings-ai-setup-cancel")) << shot("wizard-no-keys.png");
+    if (page.button != nullptr) {
+      ASSERT_TRUE(press_until("shift+Tab", page.button, 6)) << shot("wizard-page-button-not-reached.png");
+      press("space");
+    } else {
+      ASSERT_TRUE(press_until("shift+Tab", page.first_key, 6)) << shot("wizard-first-control-not-reached.png");
+    }
+    ASSERT_TRUE(gets_keys(page.first_key)) << shot(std::string("wizard-") + page.page + "-no-keys.png");
+    shot(std::string("wizard-") + page.page + "-page.png");
+    press("Escape");
+    EXPECT_TRUE(wait_for([&] { return !shown("ai_setup_heading"); }, 10s))
+        << "one Escape left the wizard open: " << shot(std::string("wizard-") + page.page + "-escape.png");
+    EXPECT_TRUE(gets_keys(opener)) << "after the wizard: " << focused_control_path();
+    if (shown("ai_setup_heading")) press("Escape");  // a wizard left open must not take the next page's keys
+    (void)wait_for([&] { return !shown("ai_setup_heading"); }, 5s);
+  }
+
+  // 戻る from the cloud page: the first page's first control takes the keys, its ring drawn.
+  ASSERT_TRUE(tab_to(opener));
+  press("Return");
+  ASSERT_TRUE(gets_keys("settings-ai-setup-cancel"));
+  ASSERT_TRUE(press_until("shift+Tab", "settings-ai-setup-cloud", 6));
+  press("space");
+  ASSERT_TRUE(gets_keys("settings-ai-setup-provider"));
+  ASSERT_TRUE(press_until("Tab", "settings-ai-setup-back", 10)) << shot("wizard-back-not-reached.png");
+  press("space");
+  EXPECT_TRUE(wait_for([&] { return shown("ai_setup_type_step"); }, 10s)) << shot("wizard-back-stays.png");
+  EXPECT_TRUE(gets_keys("settings-ai-setup-local")) << "after 戻る: " << focused_control_path();
+  shot("wizard-after-back.png");
+  press("Escape");
+  EXPECT_TRUE(wait_for([&] { return !shown("ai_setup_heading"); }, 10s));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/journeys/program_journey.h"
+#include "support/small_disk.h"
 
 namespace rararodar {
 namespace {
@@ -103,6 +104,17 @@ class HistoryFilesJourney : public ProgramJourney {
     return text;
   }
   static constexpr const char* kMergedMessage = "を書き換えていたため、読み直してこのプログラムの履歴とまとめました。";
+
+  // Whether the tray's balloon came to hold `part`, and what it held.
+  std::pair<bool, std::string> balloon_holding(const std::string& part) {
+    std::string text;
+    const bool shown = wait_for([&] {
+      const auto balloon = control_rect("tray-balloon");
+      text = balloon ? control_text("tray-balloon") : "";
+      return text.find(part) != std::string::npos;
+    }, 20s);
+    return {shown, text};
+  }
 
   // Moves the history page's selection to the row of `id` with the arrow keys.
   // One key at a time, each waited for: a key pressed before the last one moved the selection overshoots.
@@ -338,6 +350,40 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
   EXPECT_NE(std::ranges::find(*texts, copied), texts->end());
 }
 
+// A copy the full disk refused is told on the tray while the window stays hidden, naming the disk; once there is
+// room the next copy is saved.
+TEST_F(HistoryFilesJourney, ACopyTheFullDiskRefusedIsToldOnTheTrayWhileTheWindowStaysHidden) {
+  fs::create_directories(data());
+  test::SmallDisk disk(data(), 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+  if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
+  ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+  ASSERT_NO_FATAL_FAILURE(start_program());
+  const auto stored_first = [&](const std::string& text) {
+    return wait_for([&] {
+      const auto texts = stored_history_texts();
+      return texts && !texts->empty() && texts->front() == text;
+    });
+  };
+  ASSERT_TRUE(test::xclip_copy("saved copy"));
+  ASSERT_TRUE(stored_first("saved copy"));
+
+  ASSERT_TRUE(disk.fill());
+  // Larger than a page, so no room left in a file's last block can take it.
+  ASSERT_TRUE(test::xclip_copy("refused copy " + std::string(64 * 1024, 'x')));
+  const auto [shown, text] = balloon_holding("クリップボードの更新を保存できませんでした。ディスクの空き容量がありません。");
+  EXPECT_TRUE(shown) << text;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "full-disk-copy-tray-balloon.png").string()});
+  EXPECT_FALSE(window_shown()) << "the window was never asked for";
+
+  fs::remove(disk.path() / "filler");
+  ASSERT_TRUE(test::xclip_copy("copy after room was made"));
+  EXPECT_TRUE(stored_first("copy after room was made"));
+  stop_child(program_);
+  program_ = -1;
+}
+
 // A user who never opens the window reads on the tray what keeps the history from being saved, or what was
 // set aside at the start: once in the balloon, and in the icon's tooltip while it lasts.
 TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden) {
@@ -345,15 +391,7 @@ TEST_F(HistoryFilesJourney, HistoryNoticesReachTheTrayWhileTheWindowStaysHidden)
   ASSERT_TRUE(wait_for([] { return x11_tray_running(); })) << "no tray";
   fs::create_directories(data());
   fs::permissions(data(), fs::perms::owner_all);
-  const auto balloon_text = [&](const std::string& part) {
-    std::string text;
-    const bool shown = wait_for([&] {
-      const auto balloon = control_rect("tray-balloon");
-      text = balloon ? control_text("tray-balloon") : "";
-      return text.find(part) != std::string::npos;
-    }, 20s);
-    return std::make_pair(shown, text);
-  };
+  const auto balloon_text = [&](const std::string& part) { return balloon_holding(part); };
   // The pointer leaves the icon until no tooltip is shown, then rests on it until its tooltip shows; each new
   // move would start the tooltip's wait again.
   const auto tooltip_text = [&] {

@@ -3,8 +3,6 @@
 // over the image limit is reported, leaving xclip answering the next copy.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -82,13 +80,7 @@ class ImageCopiesJourney : public ProgramJourney {
     peer_ = X11TestPeer::start();
     ASSERT_NE(peer_, nullptr);
     ASSERT_TRUE(peer_->own_clipboard({{"UTF8_STRING", "before the journey"}}));
-    program_ = ::fork();
-    if (program_ == 0) {
-      const int errors = ::open(errors_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (errors >= 0) ::dup2(errors, STDERR_FILENO);
-      ::execl(RARARODAR_EXECUTABLE, RARARODAR_EXECUTABLE, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    program_ = start_child({RARARODAR_EXECUTABLE}, errors_path());
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); }, 20s)) << "no window";
     ASSERT_TRUE(wait_for([&] { return history_items() == 1; })) << test::read_file_text(errors_path());
   }

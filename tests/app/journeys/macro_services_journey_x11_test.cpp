@@ -1,8 +1,11 @@
 // The real program's services behind a macro's host calls: a saved macro run from the palette opens its
-// page through the desktop opener (a stand-in on PATH records what it was handed).
+// page through the desktop opener (a stand-in on PATH records what it was handed), and an exit while a
+// dialog or a message waits for the user closes it and ends the program in order.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +92,8 @@ class MacroServicesJourney : public SettingsJourney {
     std::ifstream in(opened());
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // Where the program's standard error goes, when a test keeps it.
+  std::filesystem::path errors_path() { return home_.path() / "program-errors.txt"; }
   void save_macro(const std::string& id, const std::string& name, const std::string& script) {
     const auto folder = home_.path() / "data" / "Rararodar";
     std::filesystem::create_directories(folder);
@@ -226,6 +231,102 @@ TEST_F(MacroServicesJourney, TheEmergencyStopClosesAWaitingFolderDialogAndTheMac
   std::this_thread::sleep_for(1s);  // proves that the stopped run publishes nothing
   EXPECT_EQ(test::xclip_paste().value_or("<nothing>"), "copied before");
 }
+
+// What waits for the user when the exit comes: the image save dialog (no script), or a macro's dialog or
+// message window; and the exit that comes: a signal, or the tray's 終了.
+constexpr int kTrayExit = 0;
+struct ExitWhileAsking {
+  const char* name;
+  const char* script;
+  int signal;
+};
+
+class ExitWhileAskingJourney : public MacroServicesJourney, public ::testing::WithParamInterface<ExitWhileAsking> {
+ protected:
+  void SetUp() override {
+    MacroServicesJourney::SetUp();
+    if (GetParam().signal == kTrayExit && !x11_tray_running()) {
+      tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+      ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
+    }
+  }
+  // Opens the icon's menu in the tray, as a right click does, and chooses its last entry, 終了, from the
+  // keyboard. trayer's panel spans the top of the screen with the one icon at its right end.
+  void choose_exit_in_the_tray_menu() {
+    auto panel = run({"xdotool", "search", "--name", "^panel$", "getwindowgeometry", "--shell"});
+    ASSERT_TRUE(panel && panel->exit_status == 0) << "no tray panel";
+    const auto value = [&](const std::string& key) {
+      const auto at = panel->output.find(key + "=");
+      return at == std::string::npos ? 0 : std::stoi(panel->output.substr(at + key.size() + 1));
+    };
+    const int height = value("HEIGHT");
+    const Point icon{value("X") + value("WIDTH") - height / 2, value("Y") + height / 2};
+    const auto shown_windows = [&] {
+      auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
+      return found && found->exit_status == 0 ? std::ranges::count(found->output, '\n') : 0;
+    };
+    const auto before = shown_windows();
+    bool menu_shown = false;
+    for (int attempt = 0; attempt < 3 && !menu_shown; ++attempt) {
+      (void)run({"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "sleep", "0.2", "click", "3"});
+      menu_shown = wait_for([&] { return shown_windows() > before; }, 5s);
+    }
+    ASSERT_TRUE(menu_shown) << "the tray icon's menu did not open";
+    press("Up");  // from no entry to the last
+    press("Return");
+  }
+};
+
+// The drain waited for the user: the dialog stayed on screen, and the program ended 30 s later (26 s with a
+// message window) with status 2 and "the run ended with failure code 0".
+TEST_P(ExitWhileAskingJourney, AnExitClosesWhatWaitsForTheUserAndEndsInOrderAtOnce) {
+  const ExitWhileAsking& exit = GetParam();
+  const bool macro = *exit.script != '\0';
+  if (macro) {
+    ASSERT_NO_FATAL_FAILURE(save_macro("zebra-asks", "Zebra Asks", exit.script));
+  }
+  program_ = start_child({RARARODAR_EXECUTABLE}, errors_path());
+  ASSERT_TRUE(wait_for_started()) << "the program did not start";
+  if (macro) {
+    ASSERT_NO_FATAL_FAILURE(run_from_palette("Zebra", "asked about"));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ask_to_save_a_copied_image());
+  }
+  ASSERT_TRUE(wait_for([&] { return !file_dialog_window().empty(); }, 30s)) << "nothing came up to ask";
+  (void)run({"import", "-window", "root", (screenshot_folder() / (std::string(exit.name) + "-before-exit.png")).string()});
+
+  if (exit.signal == kTrayExit) {
+    ASSERT_NO_FATAL_FAILURE(choose_exit_in_the_tray_menu());
+  } else {
+    ASSERT_EQ(::kill(program_, exit.signal), 0);
+  }
+  // Well inside the drain's 30 s: the exit does not wait for the user.
+  int status = -1;
+  const bool ended = wait_for([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 10s);
+  if (!ended) {
+    (void)run({"import", "-window", "root", (screenshot_folder() / (std::string(exit.name) + "-still-running.png")).string()});
+  }
+  ASSERT_TRUE(ended) << "still running 10 s after the exit; the window that asks is "
+                     << (file_dialog_window().empty() ? "gone" : "still open");
+  program_ = -1;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << test::read_file_text(errors_path());
+  EXPECT_EQ(test::read_file_text(errors_path()).find("failure code"), std::string::npos)
+      << test::read_file_text(errors_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exits, ExitWhileAskingJourney,
+    ::testing::Values(ExitWhileAsking{"image-save-dialog", "", SIGTERM},
+                      ExitWhileAsking{"macro-folder-dialog", "return ui.selectFolder()", SIGHUP},
+                      ExitWhileAsking{"macro-message-window", "return ui.message('Proceed?', 'Zebra Asks', 'okCancel')",
+                                      SIGTERM},
+                      ExitWhileAsking{"image-save-dialog-tray", "", kTrayExit}),
+    [](const ::testing::TestParamInfo<ExitWhileAsking>& info) {
+      std::string name = info.param.name;
+      std::erase(name, '-');
+      return name;
+    });
 
 // A saved macro is a row of the home list like any transformation: a click runs it on the copied text.
 TEST_F(MacroServicesJourney, AClickOnAMacrosRowInTheHomeListRunsIt) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,9 +54,14 @@ inline std::optional<test::ProgramOutcome> run(const std::vector<std::string>& a
 
 inline void press(const std::string& keys) { (void)run({"xdotool", "key", "--clearmodifiers", keys}); }
 
-inline pid_t start_child(const std::vector<std::string>& argv) {
+// `errors`, when given, receives what the child writes to its standard error.
+inline pid_t start_child(const std::vector<std::string>& argv, const std::filesystem::path& errors = {}) {
   pid_t child = ::fork();
   if (child == 0) {
+    if (!errors.empty()) {
+      const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (file >= 0) ::dup2(file, STDERR_FILENO);
+    }
     std::vector<char*> args;
     for (const auto& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
     args.push_back(nullptr);

@@ -156,6 +156,20 @@ class SettingsJourney : public ProgramJourney {
     EXPECT_NE(settings_file().value("AdvancedMacroProcessGlobalConsent", ""), "") << "no consent stored with the mode";
     shot("advanced-on.png");
   }
+  // Copies a 1x1 PNG, shows the window and runs the palette's 画像ファイルとして保存 on it: the save dialog opens.
+  // The program has started. Call inside ASSERT_NO_FATAL_FAILURE.
+  void ask_to_save_a_copied_image() {
+    static const char kPixel[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06"
+        "\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\x64\x60\xf8\x5f\x0f\x00\x02\x87\x01"
+        "\x80\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    ASSERT_NO_FATAL_FAILURE(copy_and_wait(std::string_view(kPixel, sizeof(kPixel) - 1), "image/png"));
+    press("ctrl+shift+v");
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the main hotkey showed nothing";
+    window_ = first_line(program_window_ids(true));
+    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
+    palette("画像ファイルとして保存");
+  }
   // The id of the program's visible window titled `title` (a message box), empty when there is none.
   std::string visible_window(const std::string& title) {
     auto found = run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(program_), "--name",

@@ -1,7 +1,7 @@
 // The program started on the display over data a user may have: damaged settings beside an earlier copy of
 // damaged settings, a data folder open to others, a long runtime folder, a clipboard nobody owns, a hotkey
-// another program holds; and ended by a closed terminal. Copies made while a large history is read at the start
-// are stored.
+// another program holds, a copy killed in an earlier login session or running in another; and ended by a closed
+// terminal. Copies made while a large history is read at the start are stored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,15 +37,34 @@ class StartupJourney : public ProgramJourney {
  protected:
   fs::path data_folder() { return home_.path() / "data" / "Rararodar"; }
   fs::path error_log() { return home_.path() / "stderr.log"; }
-  // Starts the program with its standard error in error_log().
-  void start_program() {
+  // Starts the program with its standard error in error_log(); in a login session of its own when
+  // `new_login_session` (as a later login gives), or it ends with status 5 when none can be made.
+  void start_program(bool new_login_session = false) {
     program_ = ::fork();
     if (program_ == 0) {
+      if (new_login_session) {
+        // Setting the login user starts a new login session, as a login does; that takes audit control (root).
+        const int login_user = ::open("/proc/self/loginuid", O_WRONLY | O_CLOEXEC);
+        const std::string uid = std::to_string(::getuid());
+        if (login_user < 0 || ::write(login_user, uid.data(), uid.size()) != static_cast<ssize_t>(uid.size())) {
+          ::_exit(5);
+        }
+        ::close(login_user);
+      }
       const int log = ::open(error_log().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       ::dup2(log, STDERR_FILENO);
       ::execl(RARARODAR_EXECUTABLE, RARARODAR_EXECUTABLE, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+  }
+  // Starts the program in a login session of its own; false when none can be made here.
+  bool start_program_in_new_login_session() {
+    start_program(true);
+    std::this_thread::sleep_for(300ms);
+    int status = 0;
+    if (::waitpid(program_, &status, WNOHANG) != program_) return true;
+    program_ = -1;
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == 5);
   }
   int sockets_under(const fs::path& folder) {
     int count = 0;
@@ -72,6 +92,20 @@ class StartupJourney : public ProgramJourney {
         },
         30s);
     return window;
+  }
+  // Waits until the message window is drawn and takes a screenshot of the screen as `name`.
+  void screenshot_message_window(const std::string& window, const std::string& name) {
+    (void)wait_for([&] {
+      const auto attributes = run({"xwininfo", "-id", window});
+      return attributes && attributes->output.find("IsViewable") != std::string::npos;
+    }, 10s);
+    (void)run({"import", "-window", "root", (screenshot_folder() / name).string()});
+  }
+  // Closes the message window by its OK: the refused start's exit status, -1 when it did not end.
+  int close_message_window(const std::string& window) {
+    (void)run({"xdotool", "windowactivate", "--sync", window});
+    press("Return");
+    return exit_status_within(20s);
   }
   // Sends `signal` and waits for the end: the exit status, or -1 for an end by a signal or none in time.
   int end_with(int signal) {
@@ -241,12 +275,7 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   start_program();
   const std::string window = message_window();
   ASSERT_FALSE(window.empty()) << test::read_file_text(error_log());
-  (void)wait_for([&] {  // drawn, for the screenshot
-    const auto attributes = run({"xwininfo", "-id", window});
-    return attributes && attributes->output.find("IsViewable") != std::string::npos;
-  }, 10s);
-  const auto shot = screenshot_folder() / "taken-hotkey.png";
-  (void)run({"import", "-window", "root", shot.string()});
+  screenshot_message_window(window, "taken-hotkey.png");
 
   const std::string file = (data_folder() / "settings.json").string();
   const std::string said = test::read_file_text(error_log());
@@ -259,10 +288,7 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
             std::string::npos)
       << said;
   EXPECT_EQ(exit_status_within(1s), -1) << "the refused start ended before its window was closed";
-
-  (void)run({"xdotool", "windowactivate", "--sync", window});
-  press("Return");
-  EXPECT_EQ(exit_status_within(20s), 2);
+  EXPECT_EQ(close_message_window(window), 2);
 }
 
 // A start refused for a taken hotkey waited on its message window through a session's end (SIGTERM), Ctrl+C and
@@ -291,6 +317,65 @@ TEST_F(StartupJourney, ARefusedStartEndsAtOnceOnEachEndingSignalAndALaterStartSa
     program_ = -1;
     EXPECT_FALSE(fs::exists(data_folder() / ".resident")) << "the endpoint file stayed";
   }
+}
+
+// A copy killed (a crash, SIGKILL, or a logout whose X server ended first) left its endpoint file, and every
+// start in a later login session ended with "the endpoint file left by an earlier copy cannot be read or
+// removed": no icon, no window, and hotkeys that did nothing.
+TEST_F(StartupJourney, AStartInALaterLoginSessionAfterAKillRunsAndItsHotkeyShowsTheWindow) {
+  const fs::path endpoint = data_folder() / ".resident" / "resident-endpoint.json";
+  start_program();
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  ASSERT_TRUE(fs::exists(endpoint));
+  ASSERT_EQ(::kill(program_, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(program_, nullptr, 0), program_);
+  program_ = -1;
+  ASSERT_TRUE(fs::exists(endpoint)) << "the killed copy's endpoint file is not left behind";
+
+  if (!start_program_in_new_login_session()) {
+    GTEST_SKIP() << "no login session of its own can be made here (setting the login user takes audit control)";
+  }
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  EXPECT_EQ(exit_status_within(1s), -1) << test::read_file_text(error_log());
+  press("ctrl+shift+v");
+  EXPECT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the main hotkey showed nothing";
+  EXPECT_EQ(test::read_file_text(error_log()).find("start-up failed"), std::string::npos)
+      << test::read_file_text(error_log());
+  EXPECT_EQ(end_with(SIGTERM), 0);
+  EXPECT_FALSE(fs::exists(data_folder() / ".resident")) << "the endpoint file stayed";
+}
+
+// A start beside a copy running in another login session of the user said so on standard error only: started
+// from the menu or the autostart it showed nothing. It shows the message window of a refused start.
+TEST_F(StartupJourney, AStartBesideACopyInAnotherSessionSaysSoInAWindow) {
+  if (!start_program_in_new_login_session()) {
+    GTEST_SKIP() << "no login session of its own can be made here (setting the login user takes audit control)";
+  }
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  // The copy in the other session, ended with the test whatever fails; the refused start is program_.
+  struct EndedWithTheTest {
+    pid_t pid;
+    ~EndedWithTheTest() { stop_child(pid); }
+  } other{std::exchange(program_, -1)};
+  start_program();
+  const std::string window = message_window();
+  const std::string said = test::read_file_text(error_log());
+  ASSERT_FALSE(window.empty()) << said;
+  screenshot_message_window(window, "copy-in-another-session.png");
+  EXPECT_NE(said.find("rararodar: start-up failed: another copy of the program is running in another session of "
+                      "this user (login session "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("process " + std::to_string(other.pid) + ")"), std::string::npos) << said;
+  EXPECT_NE(said.find("rararodar: 起動できませんでした: Rararodar はこのユーザーの別のセッション（ログインセッション "),
+            std::string::npos)
+      << said;
+  ASSERT_EQ(exit_status_within(1s), -1) << "the refused start ended before its window was closed";
+  ASSERT_EQ(close_message_window(window), 2);
+  program_ = std::exchange(other.pid, -1);
+  press("ctrl+shift+v");
+  EXPECT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the copy in the other session stopped showing";
+  EXPECT_EQ(end_with(SIGTERM), 0);
 }
 
 // On a desktop without a tray host the first start showed nothing: the notice naming the hotkey went only to the

@@ -30,11 +30,11 @@ QCoreApplication& application() {
 class ScriptedAi : public test::RequestOnlyAiService {
  public:
   AiResult<bool> consent_status(std::string_view) override { return consent; }
-  AiResult<std::string> generate_text(std::string_view purpose, std::string_view prompt) override {
+  AiResult<AiAnswerText> generate_text(std::string_view purpose, std::string_view prompt) override {
     requests.emplace_back(std::string(purpose) + ": " + std::string(prompt));
     return answer;
   }
-  AiResult<std::string> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
+  AiResult<AiAnswerText> generate_text_with_image(std::string_view, std::string_view, const Bgra8Image&) override {
     return std::unexpected(NetworkErrorKind::Cancelled);
   }
   AiResult<std::vector<std::byte>> generate_image(std::string_view, std::string_view) override {
@@ -42,7 +42,7 @@ class ScriptedAi : public test::RequestOnlyAiService {
   }
 
   bool consent = true;
-  AiResult<std::string> answer = std::string(R"({"name":"Loud","description":"Upper case","script":"return clip.readText().toUpperCase();"})");
+  AiResult<AiAnswerText> answer = AiAnswerText{R"({"name":"Loud","description":"Upper case","script":"return clip.readText().toUpperCase();"})"};
   std::vector<std::string> requests;
 };
 
@@ -310,7 +310,7 @@ TEST(MacroDrafting, AppliesOnlyTheNewestAnswerAndCanBeUndone) {
   f.run_posted();
   EXPECT_EQ(f.editor.get_macro_editor_name(), "Mine");
   f.editor.set_macro_editor_visible(true);
-  f.ai->answer = std::string("Here is your macro: {\"name\":\"x\"}");
+  f.ai->answer = AiAnswerText{"Here is your macro: {\"name\":\"x\"}"};
   generate_macro_with_ai_requested(f.context, f.editor, f.services(), "fourth");
   f.run_posted();
   EXPECT_EQ(f.editor.get_macro_editor_name(), "Mine");

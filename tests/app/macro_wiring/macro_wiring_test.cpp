@@ -59,10 +59,10 @@ class PromptAi final : public test::EmptyAnswerAiService {
   bool consent = true;
   std::vector<std::string> prompts;
   AiResult<bool> consent_status(std::string_view) override { return consent; }
-  AiResult<std::string> generate_text_before_deadline(std::string_view purpose, std::string_view prompt, uint64_t,
+  AiResult<AiAnswerText> generate_text_before_deadline(std::string_view purpose, std::string_view prompt, uint64_t,
                                                       const CancelCheck&) override {
     prompts.push_back(std::string(purpose) + ": " + std::string(prompt));
-    return std::string("answer to ") + std::string(prompt);
+    return AiAnswerText{"answer to " + std::string(prompt)};
   }
 };
 

@@ -144,7 +144,8 @@ TEST_F(SnippetHandlersTest, DeleteUndoAndTheGroupFilter) {
   EXPECT_EQ(page_.get_snippet_status_text(), "No matching snippets.");
 }
 
-// A save, delete or undo the full disk refused says that no space is left, after its own failure.
+// A save, delete or undo the full disk refused says that no space is left, after its own failure; an undo it
+// refused says it was not saved, and works once there is room.
 TEST_F(SnippetHandlersTest, ChangesAFullDiskRefusesSayWhy) {
   test::SmallDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
@@ -162,11 +163,18 @@ TEST_F(SnippetHandlersTest, ChangesAFullDiskRefusesSayWhy) {
   EXPECT_EQ(window_.get_status_text(), "Snippet was not saved. No space is left on the disk.");
   delete_snippet_requested(context_, page_, a);
   EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted. No space is left on the disk.");
+  // The undo is still there: it was not saved, which is not that nothing was to undo.
   undo_snippet_delete_requested(context_, page_);
-  EXPECT_EQ(window_.get_status_text(), "No snippet operation was undone. No space is left on the disk.");
+  EXPECT_EQ(window_.get_status_text(),
+            "Undo of the last snippet delete or clear was not saved. No space is left on the disk.");
   EXPECT_EQ(row_titles(), std::vector<std::string>{"A"});
   delete_snippet_requested(context_, page_, "not-an-id");
   EXPECT_EQ(window_.get_status_text(), "Snippet was not deleted.") << "an id nobody has is no want of space";
+  // Once room is made, the same undo brings the snippet back.
+  std::filesystem::remove(disk.path() / "filler");
+  undo_snippet_delete_requested(context_, page_);
+  EXPECT_EQ(window_.get_status_text(), "Last snippet delete or clear was undone.");
+  EXPECT_EQ(row_titles(), (std::vector<std::string>{"B", "A"}));
 }
 
 // The page's keys move the selection (wrapping) through the key table and act through the page's own

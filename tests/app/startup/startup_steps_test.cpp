@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "app/startup/instance_claim.h"
@@ -163,7 +164,7 @@ TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
     EXPECT_EQ(notices[0], "the data folder could be written by other users (mode 0777); it was made 0700: " +
                               data.string());
   }
-  // Readable by others is left as the user made it.
+  // Once the program has started in it, a folder the user opened to be read by others is left so.
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
   auto readable = start();
   ASSERT_TRUE(readable);
@@ -180,6 +181,26 @@ TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
             "the data folder belongs to another user (uid 65534, this user is uid 0): " + data.string());
   EXPECT_EQ(read_file_text(settings), before);
   EXPECT_EQ(mode_of(data), 0755u);
+}
+
+// A data folder the user made before the first start, to write the hotkeys into its settings first, stayed
+// readable by others (0755, as the umask gives) although the program makes its own 0700.
+TEST_F(StartupSteps, ADataFolderMadeBeforeTheFirstStartIsMadePrivate) {
+  for (const mode_t made : {0755u, 0750u, 0711u}) {
+    SCOPED_TRACE(made);
+    fs::remove_all(data);
+    fs::create_directory(data);
+    ASSERT_EQ(::chmod(data.c_str(), made), 0);
+    auto started = start();
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(mode_of(data), 0700u);
+    const auto& notices = (*started)->settings.notices;
+    ASSERT_FALSE(notices.empty());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(made));
+    EXPECT_EQ(notices[0], "the data folder could be read by other users (mode " + std::string(mode) +
+                              "); it was made 0700: " + data.string());
+  }
 }
 
 TEST_F(StartupSteps, SettingsSwitchAcceptsOnlyTheDefaultPath) {

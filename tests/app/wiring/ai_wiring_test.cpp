@@ -171,7 +171,7 @@ TEST_F(AiWiringTest, AProviderSetUpWhileRunningIsAskedRecordedAndSentTo) {
   EXPECT_TRUE(window.ai_consent_dialog().get_ai_consent_granted());
   EXPECT_EQ(window.get_ai_status_text(), kConsentGrantedText);
   EXPECT_EQ(ai.runtime.service->consent_status(kSummarize), AiResult<bool>(true));
-  EXPECT_EQ(ai.runtime.service->generate_text(kSummarize, "prompt"), AiResult<std::string>("the fake's summary"));
+  EXPECT_EQ(ai.runtime.service->generate_text(kSummarize, "prompt"), AiResult<AiAnswerText>(AiAnswerText{"the fake's summary"}));
   EXPECT_EQ(server_.connections(), 1);
 
   // The Smart Actions switch captured the new provider's target; agreeing records it and saves it.

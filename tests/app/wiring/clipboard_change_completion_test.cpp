@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/wiring/clipboard_change_completion.h"
+#include "ui/main_window.h"
 
 namespace rararodar {
 namespace {
@@ -34,6 +35,44 @@ TEST(ClipboardChangeCompletion, StatusLineForEachOutcome) {
     auto told = with_status(status);
     told.history_told = true;
     EXPECT_EQ(clipboard_change_status_text(told), std::nullopt) << testing::PrintToString(status);
+  }
+}
+
+// A copy the full disk refused names the disk on the status line and hands the tray the same words in Japanese;
+// no other change gives the tray anything.
+TEST(ClipboardChangeCompletion, ACopyTheFullDiskRefusedNamesTheDiskAndReachesTheTray) {
+  struct Case {
+    const char* name;
+    ClipboardCaptureStatus status;
+    bool out_of_space;
+    bool history_told;
+    std::optional<std::string> status_text;
+    std::optional<std::string> tray_text;
+  } cases[] = {
+      {"refused for space", ClipboardCaptureStatus::NotSaved, true, false,
+       "Clipboard update was not saved. No space is left on the disk.",
+       "クリップボードの更新を保存できませんでした。ディスクの空き容量がありません。"},
+      {"refused otherwise", ClipboardCaptureStatus::NotSaved, false, false, "Clipboard update was not saved.",
+       std::nullopt},
+      {"the history told", ClipboardCaptureStatus::NotSaved, true, true, std::nullopt, std::nullopt},
+      {"saved", ClipboardCaptureStatus::Saved, false, false, "Clipboard text saved to history.", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto completion = with_status(c.status);
+    completion.out_of_space = c.out_of_space;
+    completion.history_told = c.history_told;
+    EXPECT_EQ(clipboard_change_status_text(completion), c.status_text);
+    EXPECT_EQ(clipboard_change_tray_text(completion), c.tray_text);
+    // The window is gone (closed, or never made): the tray is still told.
+    std::vector<std::pair<std::string, bool>> told;
+    MainWindow window;
+    complete_clipboard_change(window, std::move(completion), {}, [&](const std::string& text, bool standing) {
+      told.emplace_back(text, standing);
+    });
+    const auto expected_told = c.tray_text ? std::vector<std::pair<std::string, bool>>{{*c.tray_text, false}}
+                                           : std::vector<std::pair<std::string, bool>>{};
+    EXPECT_EQ(told, expected_told);
   }
 }
 

@@ -12,14 +12,14 @@ namespace {
 class RecordingAiService final : public test::EmptyAnswerAiService {
  public:
   AiResult<bool> consent = true;
-  AiResult<std::string> answer = std::string("generated");
+  AiResult<AiAnswerText> answer = AiAnswerText{"generated"};
   int requests = 0;
   std::string purpose;
   uint64_t deadline_ms = 0;
   bool cancelled_at_request = false;
 
   AiResult<bool> consent_status(std::string_view) override { return consent; }
-  AiResult<std::string> generate_text_before_deadline(std::string_view asked, std::string_view, uint64_t deadline,
+  AiResult<AiAnswerText> generate_text_before_deadline(std::string_view asked, std::string_view, uint64_t deadline,
                                                       const CancelCheck& cancel) override {
     ++requests;
     purpose = asked;

@@ -338,6 +338,34 @@ TEST_F(X11ClipboardSystemTest, ChangesKeptForALateReaderGiveTheirOwnContentOnce)
   }
 }
 
+// A start reads its history before its capture reads the clipboard, which may take seconds: every change made
+// meanwhile (here 150, more than a second of copies 20 ms apart, and than the 64 once kept) keeps its own content.
+TEST_F(X11ClipboardSystemTest, EveryChangeOfALongBurstNobodyReadYetKeepsItsContent) {
+  ASSERT_TRUE(clipboard->add_update_listener([](std::uint32_t) {}));
+  std::unique_ptr<X11TestPeer> owners[] = {X11TestPeer::start(), X11TestPeer::start()};
+  ASSERT_TRUE(owners[0] && owners[1]);
+  constexpr int kChanges = 150;
+  std::vector<std::uint32_t> changes;
+  for (int copy = 0; copy < kChanges; ++copy) {
+    X11TestPeer& owner = *owners[copy % 2];
+    const std::uint64_t answered = owner.content_requests_answered();
+    const std::uint32_t before = clipboard->sequence_number();
+    ASSERT_TRUE(owner.own_clipboard({{"UTF8_STRING", "copy " + std::to_string(copy)}}));
+    ASSERT_TRUE(wait_for_change(*clipboard, before));
+    // Its text was fetched: the next copy may replace it.
+    ASSERT_TRUE(owner.wait_for_content_requests_beyond(answered, std::chrono::seconds(10)));
+    changes.push_back(clipboard->sequence_number());
+  }
+  for (int copy = 0; copy < kChanges; ++copy) {
+    SCOPED_TRACE(copy);
+    ASSERT_EQ(clipboard->open_change(changes[copy]), OpenedContent::Kept);
+    const std::string own = "copy " + std::to_string(copy);
+    EXPECT_EQ(as_string(clipboard->read_format(CF_UNICODETEXT, 1024).value()),
+              utf16_text(std::u16string(own.begin(), own.end())));
+    clipboard->close();
+  }
+}
+
 // A program that starts watching after something was copied still reads that copy once it is replaced.
 TEST_F(X11ClipboardSystemTest, TheContentHeldWhenTheFirstListenerComesIsKeptUnderTheCurrentNumber) {
   copy_with_xclip("copied before the watch");

@@ -11,6 +11,8 @@
 //   one before the show.
 // - BM_IdleMemoryWithTray: RSS, PSS and anonymous memory 20 s after the start with a tray host on the display
 //   (trayer is started when none runs), so the tray icon and the start-up balloon are shown, the window never.
+// - BM_LargeHistoryCopies: the growth of anonymous memory over the idle figure once five copies went into a
+//   history of 10,000 texts of 200 B or of 2,000 of 30 KB ("after five copies").
 // The anonymous figure stands beside RSS because, once idle pages are let go, RSS is mostly file pages that
 // stay in the page cache.
 // Each goal is printed beside its figure (<figure>_goal). RARARODAR_BENCH_PROGRAM names another build of the
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "bench/support/large_text.h"
+#include "driven_program.h"
 #include "goal_line.h"
 #include "prepared_history.h"
 #include "platform/global_hotkeys.h"
@@ -55,39 +58,13 @@ constexpr double kGoalBackAfterShowMb = 4;
 constexpr double kGoalFirstShowMs = 150;
 constexpr double kGoalLaterShowMs = 50;
 constexpr int kLaterShows = 5;
+// What a few copies into a large history may leave in anonymous memory once they are written.
+constexpr double kGoalGrowthAfterCopiesMb = 1;
+constexpr int kLargeHistoryCopies = 5;
+constexpr auto kQuietBeforeFigure = 3s;
+constexpr auto kAfterCopiesSettled = 15s;
 // The content goes 10 s after a hide; a later show after that builds it again.
 constexpr auto kContentReleasedAfterHide = 12s;
-// Ctrl + Shift + V, the main hotkey of a fresh data folder, and Escape, in hotkey key codes.
-constexpr uint32_t kMainHotkeyKey = 'V';
-constexpr uint32_t kEscapeKey = 27;
-
-bool display_ready(benchmark::State& state) {
-  // Right after the clients of an earlier run went away the display can refuse new ones for a moment.
-  std::this_thread::sleep_for(3s);
-  if (!rararodar::test::xclip_copy("before the program starts") || window_shown()) {
-    state.SkipWithError("xclip cannot reach an X display, or a window of the program is already shown");
-    return false;
-  }
-  return true;
-}
-
-// Starts the program and lets it settle 20 s: start-up lets go of the pages it ran once 2 s and 12 s after it
-// is ready, so idle is measured with idle time behind the last release. False (with the reason on `state`)
-// when it did not stay up.
-bool start_and_idle(ResidentProgram& program, benchmark::State& state,
-                    const std::vector<std::string>& environment = {},
-                    const ResidentProgram::HomePreparation& prepare_home = {}) {
-  if (!program.start(program_to_measure(RARARODAR_PROGRAM), environment, prepare_home)) {
-    state.SkipWithError("the program did not start");
-    return false;
-  }
-  std::this_thread::sleep_for(20s);
-  if (!program.running()) {
-    state.SkipWithError(("the program ended at start: " + program.messages()).c_str());
-    return false;
-  }
-  return true;
-}
 
 void BM_IdleMemory(benchmark::State& state) {
   if (!display_ready(state)) return;
@@ -96,7 +73,7 @@ void BM_IdleMemory(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!start_and_idle(program, state, environment)) return;
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state, environment)) return;
     const auto idle = process_memory(program.pid());
     for (int copy = 0; copy < kCopies; ++copy) {
       if (!rararodar::test::xclip_copy("copy " + std::to_string(copy))) {
@@ -137,7 +114,7 @@ void BM_IdleMemoryWithTray(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!start_and_idle(program, state)) return;
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state)) return;
     const auto idle = process_memory(program.pid());
     if (!idle || window_shown() || program.messages().find("no system tray") != std::string::npos) {
       state.SkipWithError("the memory could not be read, the window showed, or the program found no tray");
@@ -151,19 +128,56 @@ void BM_IdleMemoryWithTray(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleMemoryWithTray)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Anonymous memory once five copies of another program were taken into a history of 10,000 texts of 200 B
+// (argument 0) or 2,000 texts of 30 KB of prose (argument 1), beside the idle figure before them, once the copies
+// are written to the history (the write comes once the history is quiet a few seconds) and the program is idle again.
+void BM_LargeHistoryCopies(benchmark::State& state) {
+  if (!display_ready(state)) return;
+  const bool small_texts = state.range(0) == 0;
+  const std::string size = small_texts ? "10,000 x 200 B" : "2,000 x 30 KB";
+  const auto history = small_texts ? history_of(10'000, 200) : history_of(2'000, 30 * 1024, bench::prose_like_text);
+  for (auto _ : state) {
+    ResidentProgram program;
+    const auto started = Clock::now();
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state, {}, history)) return;
+    if (!program.wait_until_quiet(kQuietBeforeFigure, 60s)) return state.SkipWithError("the start did not go quiet");
+    const auto idle = process_memory(program.pid());
+    for (int copy = 0; copy < kLargeHistoryCopies; ++copy) {
+      if (!rararodar::test::xclip_copy("a copy into a large history " + std::to_string(copy))) {
+        return state.SkipWithError("a copy failed");
+      }
+      std::this_thread::sleep_for(1s);
+    }
+    if (!program.wait_until_quiet(kQuietBeforeFigure, 60s)) {
+      return state.SkipWithError(("the copies did not go quiet (the program " + program.how_it_ended() +
+                                  "): " + program.messages()).c_str());
+    }
+    std::this_thread::sleep_for(kAfterCopiesSettled);
+    const auto after_copies = process_memory(program.pid());
+    if (!idle || !after_copies || window_shown()) {
+      return state.SkipWithError("the program's memory could not be read, or it showed its window");
+    }
+    const std::string counter = small_texts ? "copies_10000x200B" : "copies_2000x30KB";
+    state.counters[counter + "_idle_anon_mb"] = idle->anonymous_mb;
+    state.counters[counter + "_anon_mb"] = after_copies->anonymous_mb;
+    report_against_goal(state, counter + "_growth_anon_mb", size + " after five copies",
+                        after_copies->anonymous_mb - idle->anonymous_mb, kGoalGrowthAfterCopiesMb, "MB");
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - started).count());
+  }
+}
+BENCHMARK(BM_LargeHistoryCopies)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // Milliseconds from the main hotkey to the window's first change on the screen, and to the program's frame line.
 struct ShowLatency {
   double screen_ms = 0;
   double log_ms = 0;
 };
 
-double milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
-
 // Presses the main hotkey; nothing when no frame was logged or none reached the window on the screen.
 std::optional<ShowLatency> show_by_hotkey(ResidentProgram& program, X11DesktopTestClient& keyboard,
                                           X11ScreenChanges& screen) {
   const auto pressed = Clock::now();
-  if (!keyboard.tap(kModControl | kModShift, kMainHotkeyKey)) return std::nullopt;
+  if (!keyboard.tap(kMainHotkeyModifiers, kMainHotkeyKey)) return std::nullopt;
   const auto frame = program.wait_for_frame_after(pressed, 10s);
   std::optional<uint32_t> window;
   if (!frame || !wait_until([&] { return (window = shown_window()).has_value(); }, 10s)) return std::nullopt;
@@ -171,16 +185,6 @@ std::optional<ShowLatency> show_by_hotkey(ResidentProgram& program, X11DesktopTe
   const auto on_screen = screen.first_change_in(*window, pressed, 10s);
   if (!on_screen) return std::nullopt;
   return ShowLatency{milliseconds(*on_screen - pressed), milliseconds(*frame - pressed)};
-}
-
-double median(std::vector<double> figures) {
-  std::ranges::sort(figures);
-  return figures[figures.size() / 2];
-}
-
-bool hide_by_escape(X11DesktopTestClient& keyboard) {
-  std::this_thread::sleep_for(1s);
-  return keyboard.tap(0, kEscapeKey) && wait_until([] { return !window_shown(); }, 10s);
 }
 
 void BM_ShowAndHide(benchmark::State& state) {
@@ -194,7 +198,7 @@ void BM_ShowAndHide(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!start_and_idle(program, state)) return;
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state)) return;
     const auto idle = process_memory(program.pid());
     const auto first = show_by_hotkey(program, *keyboard, *screen);
     if (!first || !hide_by_escape(*keyboard)) {
@@ -246,9 +250,9 @@ void BM_LargeHistoryShowAndHide(benchmark::State& state) {
   for (auto _ : state) {
     ResidentProgram program;
     const auto started = Clock::now();
-    if (!start_and_idle(program, state, {}, history_of(2'000, 30 * 1024, kind.text))) return;
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state, {}, history_of(2'000, 30 * 1024, kind.text))) return;
     const auto idle = process_memory(program.pid());
-    if (!keyboard->tap(kModControl | kModShift | kModAlt, kMainHotkeyKey) ||
+    if (!keyboard->tap(kHistoryHotkeyModifiers, kMainHotkeyKey) ||
         !wait_until([] { return window_shown(); }, 20s) || !hide_by_escape(*keyboard)) {
       return state.SkipWithError(("the history hotkey showed nothing, or Escape did not hide it: " + program.messages()).c_str());
     }

@@ -19,6 +19,9 @@
 namespace rararodar::bench {
 namespace fs = std::filesystem;
 
+// Where the session's notification server writes what it was handed, in the program's home.
+constexpr char kNoticesLog[] = "notices.log";
+
 std::string program_to_measure(const char* built) {
   const char* other = std::getenv("RARARODAR_BENCH_PROGRAM");
   return other != nullptr && *other != '\0' ? other : built;
@@ -62,7 +65,7 @@ bool ResidentProgram::start(const std::string& program, const std::vector<std::s
   // A desktop's notification server, which takes the start-up notice when no tray host runs: the window stays
   // hidden, as on a desktop.
   session_bus_ = test::PrivateSessionBus::start(home_ / "bus");
-  if (!session_bus_ || !session_bus_->serve_notifications(RARARODAR_NOTIFICATION_SERVER, home_ / "notices.log")) {
+  if (!session_bus_ || !session_bus_->serve_notifications(RARARODAR_NOTIFICATION_SERVER, home_ / kNoticesLog)) {
     return false;
   }
   environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + session_bus_->address());
@@ -102,7 +105,15 @@ bool ResidentProgram::running() {
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
   pid_ = -1;
+  wait_status_ = status;
   return false;
+}
+
+std::string ResidentProgram::how_it_ended() {
+  if (running()) return "is running";
+  if (!wait_status_) return "did not start";
+  if (WIFSIGNALED(*wait_status_)) return "was ended by signal " + std::to_string(WTERMSIG(*wait_status_));
+  return "ended with status " + std::to_string(WEXITSTATUS(*wait_status_));
 }
 
 namespace {
@@ -147,6 +158,13 @@ bool ResidentProgram::wait_until_quiet(std::chrono::milliseconds quiet, std::chr
 std::string ResidentProgram::messages() {
   const std::lock_guard lock(mutex_);
   return messages_;
+}
+
+std::string ResidentProgram::notices() const {
+  std::ifstream log(home_ / kNoticesLog);
+  std::ostringstream text;
+  text << log.rdbuf();
+  return std::move(text).str();
 }
 
 ResidentProgram::~ResidentProgram() {

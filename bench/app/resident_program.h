@@ -57,8 +57,12 @@ class ResidentProgram {
   Clock::time_point launched_at() const { return launched_at_; }
   // False once the program has ended.
   bool running();
+  // How the program ended ("ended with status 2", "was ended by signal 9"), or "is running", or "did not start".
+  std::string how_it_ended();
   // What it wrote on standard error besides the frame lines.
   std::string messages();
+  // The desktop notifications the session's server took from it, one "summary<TAB>body" line each.
+  std::string notices() const;
   // Waits until the program has used next to no processor time for `quiet` (its threads finished what a step
   // started, a write of the history among them); false when it did not within `limit` or has ended.
   bool wait_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
@@ -71,6 +75,7 @@ class ResidentProgram {
   std::filesystem::path home_;
   std::unique_ptr<test::PrivateSessionBus> session_bus_;
   pid_t pid_ = -1;
+  std::optional<int> wait_status_;  // once it ended
   Clock::time_point launched_at_;
   std::thread reader_;
   std::mutex mutex_;

@@ -538,7 +538,7 @@ TEST(HistoryPage, TheSelectedRowTakesTheAccentAndRecoloursItsContent) {
       return QColor();
     };
     auto time_color = [&](const std::string& id) {
-      return page.item("history-timestamp-" + id)->childItems().at(0)->property("color").value<QColor>();
+      return page.item("history-timestamp-" + id)->property("color").value<QColor>();
     };
     const QColor surface(dark ? "#1C1C1C" : "#FAFAFA");
     const QColor grey(dark ? "#C0C0C0" : "#5D5D5D");

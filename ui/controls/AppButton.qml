@@ -120,7 +120,13 @@ Rectangle {
 
     // The row of icon, label and trailing text, built only while the button shows one of them (the buttons
     // of a list's rows often show none); a tab hides it behind a zero-size clip but keeps its size, so a tab is
-    // at least as wide as its row would be.
+    // at least as wide as its row would be. A button showing only an icon or only a label, as most do, makes
+    // just that part, placed as the row would place it.
+    readonly property real content_available: width - padding_left - padding_right
+    readonly property bool content_single: !tab_style && trailing_text === "" && (text === "") !== (icon === "")
+    function content_x(content_width: real): real {
+        return padding_left + (content_at_start ? 0 : Math.max(0, (content_available - content_width) / 2))
+    }
     Item {
         objectName: "content_row_holder"
         width: 0
@@ -131,66 +137,100 @@ Rectangle {
         Loader {
             id: content_row_slot
             active: button.text !== "" || button.icon !== "" || button.trailing_text !== ""
-            sourceComponent: Component {
-                RowLayout {
-                    id: content_row
-                    readonly property real available: button.width - button.padding_left - button.padding_right
-                    readonly property bool stretches: button.trailing_text !== ""
-                    x: button.padding_left + (button.content_at_start || stretches ? 0 : Math.max(0, (available - width) / 2))
-                    y: button.padding_vertical
-                    width: stretches ? available : Math.min(implicitWidth, available)
-                    height: button.height - 2 * button.padding_vertical
-                    spacing: 6
+            sourceComponent: !button.content_single ? full_content_row
+                             : button.icon !== "" ? icon_content : label_content
+        }
+    }
+    Component {
+        id: icon_content
+        AppIcon {
+            objectName: "app_button_icon"
+            x: button.content_x(width)
+            y: button.padding_vertical
+            implicitWidth: button.icon_size
+            implicitHeight: button.icon_size
+            path: button.icon
+            size: button.icon_size
+            stroke_width: button.icon_stroke_width
+            stroke_color: button.colorize_icon ? button.foreground : button.icon_color
+        }
+    }
+    Component {
+        id: label_content
+        Text {
+            objectName: "app_button_label"
+            x: button.content_x(width)
+            y: button.padding_vertical
+            width: Math.min(implicitWidth, button.content_available)
+            height: button.height - 2 * button.padding_vertical
+            text: button.text
+            textFormat: Text.PlainText
+            color: button.foreground
+            horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: full_content_row
+        RowLayout {
+            id: content_row
+            readonly property real available: button.width - button.padding_left - button.padding_right
+            readonly property bool stretches: button.trailing_text !== ""
+            x: button.padding_left + (button.content_at_start || stretches ? 0 : Math.max(0, (available - width) / 2))
+            y: button.padding_vertical
+            width: stretches ? available : Math.min(implicitWidth, available)
+            height: button.height - 2 * button.padding_vertical
+            spacing: 6
 
-                    AppIcon {
-                        objectName: "app_button_icon"
-                        visible: button.icon !== ""
-                        path: button.icon
-                        size: button.icon_size
-                        stroke_width: button.icon_stroke_width
-                        stroke_color: button.colorize_icon ? button.foreground : button.icon_color
-                        Layout.preferredWidth: button.icon_size
-                        Layout.preferredHeight: button.icon_size
-                        Layout.alignment: Qt.AlignTop
-                    }
-                    Text {
-                        objectName: "app_button_label"
-                        visible: button.text !== ""
-                        text: button.text
-                        textFormat: Text.PlainText
-                        color: button.foreground
-                        horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        Layout.fillHeight: true
-                        Layout.fillWidth: !button.content_at_start && !content_row.stretches
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                    Item {
-                        objectName: "app_button_spacer"
-                        visible: content_row.stretches
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 0
-                    }
-                    Item {
-                        objectName: "app_button_trailing"
-                        visible: content_row.stretches
-                        opacity: 0.7
-                        implicitWidth: trailing_label.implicitWidth
-                        implicitHeight: trailing_label.implicitHeight
-                        Layout.fillHeight: true
-                        Text {
-                            id: trailing_label
-                            anchors.fill: parent
-                            text: button.trailing_text
-                            textFormat: Text.PlainText
-                            color: button.foreground
-                            horizontalAlignment: Text.AlignRight
-                            verticalAlignment: Text.AlignVCenter
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                    }
+            AppIcon {
+                objectName: "app_button_icon"
+                visible: button.icon !== ""
+                path: button.icon
+                size: button.icon_size
+                stroke_width: button.icon_stroke_width
+                stroke_color: button.colorize_icon ? button.foreground : button.icon_color
+                Layout.preferredWidth: button.icon_size
+                Layout.preferredHeight: button.icon_size
+                Layout.alignment: Qt.AlignTop
+            }
+            Text {
+                objectName: "app_button_label"
+                visible: button.text !== ""
+                text: button.text
+                textFormat: Text.PlainText
+                color: button.foreground
+                horizontalAlignment: button.content_at_start ? Text.AlignLeft : Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Layout.fillHeight: true
+                Layout.fillWidth: !button.content_at_start && !content_row.stretches
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Item {
+                objectName: "app_button_spacer"
+                visible: content_row.stretches
+                Layout.fillWidth: true
+                Layout.preferredWidth: 0
+            }
+            Item {
+                objectName: "app_button_trailing"
+                visible: content_row.stretches
+                opacity: 0.7
+                implicitWidth: trailing_label.implicitWidth
+                implicitHeight: trailing_label.implicitHeight
+                Layout.fillHeight: true
+                Text {
+                    id: trailing_label
+                    anchors.fill: parent
+                    text: button.trailing_text
+                    textFormat: Text.PlainText
+                    color: button.foreground
+                    horizontalAlignment: Text.AlignRight
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
         }

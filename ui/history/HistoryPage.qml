@@ -19,6 +19,14 @@ Rectangle {
     readonly property real layout_stretch: 1
     readonly property real list_width: width - 28
     readonly property bool dark: window.ui_palette.palette_dark
+    // The height of rows the list keeps made beyond its view once the page is on the screen (the view's usual).
+    readonly property int row_cache_pixels: 320
+    property bool first_frame_drawn: false
+    Timer {
+        id: rows_ahead_timer
+        interval: 0
+        onTriggered: history_page.first_frame_drawn = true
+    }
 
     color: window.ui_palette.palette_surface
     border.width: 1
@@ -111,6 +119,14 @@ Rectangle {
     }
     Connections {
         target: history_page.Window.window
+        enabled: !history_page.first_frame_drawn
+        // Once the frame is out, not inside the render loop's turn that drew it.
+        function onFrameSwapped(): void {
+            rows_ahead_timer.start()
+        }
+    }
+    Connections {
+        target: history_page.Window.window
         function onActiveFocusItemChanged(): void {
             const row = history_page.row_of(history_page.window.activeFocusItem)
             if (row)
@@ -195,6 +211,9 @@ Rectangle {
         currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
         reuseItems: true
+        // A show makes only the rows in view before its first frame; the rows just past the view, made ahead
+        // for a scroll, come after it.
+        cacheBuffer: history_page.first_frame_drawn ? history_page.row_cache_pixels : 0
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"

@@ -42,6 +42,28 @@ Rectangle {
     readonly property color content_color: is_selected ? window.ui_palette.palette_accent_foreground
                                                        : window.ui_palette.palette_text
     readonly property real content_width: Math.max(0, list_width - 270)
+    // The format icons' names in their order; "other" when the item holds none of the known formats.
+    readonly property list<string> format_names: {
+        const names = []
+        if (has_text)
+            names.push("text")
+        if (has_html)
+            names.push("html")
+        if (has_image)
+            names.push("image")
+        if (has_files)
+            names.push("files")
+        if (names.length === 0)
+            names.push("other")
+        return names
+    }
+    function format_icon(name: string): string {
+        return name === "text" ? Icons.format_text
+             : name === "html" ? Icons.format_html
+             : name === "image" ? Icons.format_image
+             : name === "files" ? Icons.format_files
+             : Icons.format_other
+    }
     readonly property bool thumbnail_part_shown: thumbnail_state === "ready"
         || thumbnail_state === "pending" || thumbnail_state === "unavailable"
 
@@ -160,26 +182,18 @@ Rectangle {
         spacing: 2
         Accessible.role: Accessible.Grouping
         Accessible.name: row.kind_label
-        readonly property bool has_known: row.has_text || row.has_html
-            || row.has_image || row.has_files
+        // Only the formats the item holds are made: most rows show one icon.
         Repeater {
-            model: [
-                { shown: row.has_text, path: Icons.format_text, name: "text" },
-                { shown: row.has_html, path: Icons.format_html, name: "html" },
-                { shown: row.has_image, path: Icons.format_image, name: "image" },
-                { shown: row.has_files, path: Icons.format_files, name: "files" },
-                { shown: !format_icons.has_known, path: Icons.format_other, name: "other" }
-            ]
-            delegate: Loader {
-                required property var modelData
-                active: modelData.shown
-                visible: active
-                width: active ? 16 : 0
+            model: row.format_names
+            delegate: Item {
+                id: format_slot
+                required property string modelData
+                width: 16
                 height: 26
-                sourceComponent: AppIcon {
-                    objectName: "history-format-" + modelData.name
+                AppIcon {
+                    objectName: "history-format-" + format_slot.modelData
                     y: 5
-                    path: modelData.path
+                    path: row.format_icon(format_slot.modelData)
                     size: 16
                     stroke_color: row.content_color
                 }
@@ -237,24 +251,20 @@ Rectangle {
         }
     }
 
-    Item {
+    Text {
         id: timestamp_area
         objectName: "history-timestamp-" + row.listed_id
         x: row.list_width - 4 - 32 - 6 - 92
         y: 2
         width: 92
         height: 26
+        text: row.time_text
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        verticalAlignment: Text.AlignVCenter
+        color: row.is_selected ? row.content_color : row.window.ui_palette.palette_muted_text
         Accessible.role: Accessible.StaticText
         Accessible.name: row.timestamp
-        Text {
-            anchors.fill: parent
-            text: row.time_text
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            verticalAlignment: Text.AlignVCenter
-            color: row.is_selected ? row.content_color
-                                   : row.window.ui_palette.palette_muted_text
-        }
     }
 
     AppButton {

@@ -7,6 +7,7 @@
 #include "app/ai_consent/ai_consent_handlers.h"
 #include "app/home_page/recommendation_stop.h"
 #include "app/home_page/transformation_run_handlers.h"
+#include "app/history_page/heap_after_history_changes.h"
 #include "app/history_page/history_handlers.h"
 #include "app/window/runtime_components.h"
 #include "app/history_page/history_list.h"
@@ -15,6 +16,7 @@
 #include "app/snippets_page/snippet_window_services.h"
 #include "app/window/window_placement.h"
 #include "common/clock.h"
+#include "platform/mapped_file_pages.h"
 #include "platform/paste_target.h"
 #include "runtime/ui_thread_dispatch.h"
 #include "settings/pinned_transformations.h"
@@ -94,6 +96,8 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
     preview_on_show_ = QObject::connect(parts_.window, &QWindow::visibleChanged, parts_.window, [this](bool visible) {
       if (visible) show_pending_preview();
     });
+    auto* heap = new HeapAfterHistoryChanges(*parts_.window, [] { (void)release_idle_pages(); }, heap_hand_back_delays());
+    history_->post_change = telling_heap_of_changes(std::move(history_->post_change), heap);
   }
   history_->load_transform_page = [this](const ClipboardData& content) {
     stop_recommendation_for_loaded_content(parts_.recommendation, parts_.facade);

@@ -1,0 +1,114 @@
+// The history page's later show with a large history (Release build; set DISPLAY to an Xvfb display with no other
+// program of ours on it; xclip and xdotool must be installed). For each size, 10,000 texts of 200 B and 2,000 texts
+// of 30 KB of prose, the program starts on a fresh data folder holding that history; once it is idle the history
+// hotkey shows the window on the history page and Escape hides it, then five later shows follow, each 12 s after
+// the hide, once the window's content was let go. Each show is timed from the hotkey until the window's pixels
+// settled (the last change inside it that no other follows within 250 ms): the page with its rows drawn whole.
+// Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
+// anonymous memory 30 s after the last hide beside the figure before the first show.
+// RARARODAR_BENCH_PROGRAM names another build of the program to measure.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/large_text.h"
+#include "bench/support/process_memory.h"
+#include "driven_program.h"
+#include "goal_line.h"
+#include "machine_load.h"
+#include "prepared_history.h"
+#include "resident_program.h"
+
+#ifndef RARARODAR_PROGRAM
+#error "RARARODAR_PROGRAM names the program"
+#endif
+
+namespace rararodar::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kGoalShowMs = 60;
+// What the shows may leave in anonymous memory once the window is hidden and its content let go.
+constexpr double kGoalBackAfterShowsMb = 4;
+constexpr int kLaterShows = 5;
+// The content goes 10 s after a hide; a later show after that builds it again.
+constexpr auto kContentReleasedAfterHide = 12s;
+constexpr auto kSettledQuiet = 250ms;
+
+struct HistorySize {
+  const char* name;  // as printed
+  const char* counter;
+  int items;
+  size_t bytes;
+  std::string (*text_of)(int, size_t);
+};
+constexpr HistorySize kSizes[] = {
+    {"10,000 x 200 B", "10000x200B", 10'000, 200, large_text},
+    {"2,000 x 30 KB", "2000x30KB", 2'000, 30 * 1024, prose_like_text},
+};
+
+void BM_HistoryPageLaterShow(benchmark::State& state) {
+  if (!display_ready(state)) return;
+  const HistorySize& size = kSizes[state.range(0)];
+  auto keyboard = X11DesktopTestClient::open();
+  auto screen = X11ScreenChanges::watch();
+  if (!keyboard || !screen) return state.SkipWithError("no X display for the keys, or it gives no damage reports");
+  const std::string label = std::string("history page ") + size.name;
+  const std::string counter = std::string("history_") + size.counter;
+  for (auto _ : state) {
+    ResidentProgram program;
+    if (!start_and_idle(program, program_to_measure(RARARODAR_PROGRAM), state, {},
+                        history_of(size.items, size.bytes, size.text_of))) {
+      return;
+    }
+    // A large history's texts are compacted after the start.
+    if (!program.wait_until_quiet(2s, 60s)) {
+      return state.SkipWithError(("the program did not go quiet after its start (it " + program.how_it_ended() +
+                                  "): " + program.messages()).c_str());
+    }
+    const auto idle = process_memory(program.pid());
+    const double load_before = machine_load();
+    std::optional<double> first;
+    std::vector<double> later;
+    for (int show = 0; show <= kLaterShows; ++show) {
+      if (show > 0) std::this_thread::sleep_for(kContentReleasedAfterHide);
+      const auto shown = shown_settled_ms(*keyboard, *screen, kHistoryHotkeyModifiers, kMainHotkeyKey, kSettledQuiet);
+      if (!shown || !hide_by_escape(*keyboard)) {
+        return state.SkipWithError(("show " + std::to_string(show + 1) + " of the history page settled on no " +
+                                    "pixels, or Escape did not hide it (the program " + program.how_it_ended() +
+                                    "): " + program.messages()).c_str());
+      }
+      if (show == 0) {
+        first = shown;
+      } else {
+        later.push_back(*shown);
+        std::printf("  %s, later show %d: %.1f ms\n", size.name, show, *shown);
+        std::fflush(stdout);
+      }
+    }
+    const double load = (load_before + machine_load()) / 2;
+    std::this_thread::sleep_for(30s);
+    const auto after_hide = process_memory(program.pid());
+    if (!idle || !after_hide) return state.SkipWithError("the program's memory could not be read");
+    std::printf("machine load %.2f\n", load);
+    report_against_goal(state, counter + "_first_show_ms", label + " first show", *first, kGoalShowMs, "ms");
+    report_against_goal(state, counter + "_later_show_ms", label + " later show", median(later), kGoalShowMs, "ms");
+    state.counters[counter + "_later_show_slowest_ms"] = std::ranges::max(later);
+    state.counters[counter + "_idle_anon_mb"] = idle->anonymous_mb;
+    report_against_goal(state, counter + "_hidden_30s_anon_mb", label + " 30 s after the last hide, anonymous",
+                        after_hide->anonymous_mb, idle->anonymous_mb + kGoalBackAfterShowsMb, "MB");
+    state.counters["load_1min"] = load;
+    state.SetIterationTime(median(later) / 1000);
+  }
+}
+BENCHMARK(BM_HistoryPageLaterShow)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rararodar::bench

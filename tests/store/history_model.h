@@ -137,10 +137,12 @@ class HistoryModel {
         }
         continue;
       }
-      row.expected = RowExpectation::Present;
-      if (!row.pinned) row.pinned = found->second->pinned;
       row.texts.insert(found->second->text);
       row.versions.emplace(found->second->text, found->second->pinned);
+      // Rows held from before history.json was replaced: what the store makes of that file is still to come.
+      if (!file_read) continue;
+      row.expected = RowExpectation::Present;
+      if (!row.pinned) row.pinned = found->second->pinned;
     }
   }
 

@@ -166,6 +166,12 @@ bool file_reads(size_t index, const std::string& bytes) {
   return true;
 }
 
+// Whether a change read history.json: every write of it or of the journal checks it first. One that only
+// removed a side file (an undo with nothing to bring back drops .undo) has not taken in an outside change.
+bool read_history(const FolderFiles& before, const FolderFiles& after) {
+  return before[kHistoryFile] != after[kHistoryFile] || before[kJournalFile] != after[kJournalFile];
+}
+
 // The side files of another data folder, made once: a store that copied, pinned and deleted there.
 const FolderFiles& foreign_files() {
   static const FolderFiles files = [] {
@@ -415,7 +421,7 @@ class HistorySequence {
         return user_change.untold(model_);
       }
       user_change.told(model_, before, told->first);
-      check(told->first, user_change.trims, files_after != files_before, files_before);
+      check(told->first, user_change.trims, read_history(files_before, files_after), files_before);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -431,8 +437,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
-    // A change that wrote nothing (an undo with nothing to bring back) has not read history.json again.
-    check(observe(*store_), user_change.trims, files_after != files_before, files_before);
+    check(observe(*store_), user_change.trims, read_history(files_before, files_after), files_before);
   }
 
   // --- what other programs do ---------------------------------------------------------------------------------

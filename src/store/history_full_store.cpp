@@ -102,6 +102,7 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   store.written_documents = std::move(record->written);
   for (uint64_t key : record->undone) store.undone_ids.add_key(key);
   if (!store.document || record->document == *store.document) {
+    if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     return false;
   }
@@ -588,7 +589,9 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
     return std::unexpected(restored(HistoryFullStoreErrorKind::ConflictDuringWrite, drop_prepared()));
   }
   RARARODAR_TRY(put_recorded_document_in_place(
-      store, *prepared, written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows)),
+      store, *prepared,
+      written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows),
+                           held_journal_fingerprint(store)),
       checked_stamp, drop_prepared));
   store.removed_ids.apply(removals);
   for (uint64_t key : removals.restored) store.undone_ids.add_key(key);

@@ -461,6 +461,30 @@ void end_history_journal(HistoryFullStore& store) {
   store.journal.reset();
 }
 
+namespace {
+
+std::optional<DocumentFingerprint> journal_file_fingerprint(const HistoryFullStore& store) {
+  if (!ensure_no_reparse_points(store.journal_path(), store.data_folder()) || !file_entry_exists(store.journal_path())) {
+    return std::nullopt;
+  }
+  auto bytes = read_file_limited(store.journal_path(), kHistoryJournalMaxBytes);
+  if (!bytes) return std::nullopt;
+  return fingerprint_of(*bytes);
+}
+
+}  // namespace
+
+std::optional<DocumentFingerprint> held_journal_fingerprint(const HistoryFullStore& store) {
+  if (!store.journal) return std::nullopt;
+  auto fingerprint = journal_file_fingerprint(store);
+  if (!fingerprint || fingerprint->size != store.journal->bytes) return std::nullopt;
+  return fingerprint;
+}
+
+void end_journal_taken_in(HistoryFullStore& store, const DocumentFingerprint& written_from) {
+  if (journal_file_fingerprint(store) == written_from) end_history_journal(store);
+}
+
 std::expected<void, HistoryFullStoreError> mark_journal_rewrite(HistoryFullStore& store,
                                                                 const DocumentFingerprint& rewritten, size_t records) {
   if (!store.journal || store.journal->document.empty()) return std::unexpected(HistoryFullStoreError::conflict());

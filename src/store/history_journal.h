@@ -37,6 +37,15 @@ bool journal_can_take(const HistoryFullStore& store, const HistoryItemEdits& edi
 // After history.json was written with every item: the journal is removed.
 void end_history_journal(HistoryFullStore& store);
 
+// The fingerprint of the journal whose records the store's items hold, as the store wrote it; none when there is
+// none or the file is not that (then a write names no journal).
+std::optional<DocumentFingerprint> held_journal_fingerprint(const HistoryFullStore& store);
+
+// At opening, history.json being the store's write whose record names `written_from` as the journal it took in:
+// that journal, still in place (the process died before removing it), is removed unread, so that its records,
+// older than the write, are not replayed onto it.
+void end_journal_taken_in(HistoryFullStore& store, const DocumentFingerprint& written_from);
+
 // Before a history.json written from the journal's first `records` records (while later ones were added) is put
 // in place: the journal says so, so that the later ones are replayed onto it should the process die before
 // rebase_history_journal. On failure nothing more is added to the journal.

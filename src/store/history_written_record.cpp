@@ -107,8 +107,10 @@ void note_written_document(std::deque<std::string>& written, const DocumentFinge
 }
 
 std::string written_record_bytes(const fs::path& folder, const DocumentFingerprint& document,
-                                 const DocumentFingerprint& backup, nlohmann::json rows) {
+                                 const DocumentFingerprint& backup, nlohmann::json rows,
+                                 const std::optional<DocumentFingerprint>& journal) {
   rows["Backup"] = fingerprint_json(backup);
+  rows["Journal"] = journal ? fingerprint_json(*journal) : nlohmann::json();
   rows["Document"] = fingerprint_json(document);
   std::deque<std::string> written;
   if (auto found = rows.find("Written"); found != rows.end() && found->is_array()) {
@@ -164,6 +166,8 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
                               {std::move(*removed_keys), std::move(*restored_keys)},
                               {},
                               std::move(*undone_keys)};
+  // Older records have none; one of another shape names no journal, which is then replayed as before.
+  if (const auto* journal = member(*value, "Journal")) record.journal = fingerprint_from(*journal);
   for (const auto& text : *written) {
     if (!text.is_string()) return std::nullopt;
     record.written.push_back(text.get<std::string>());

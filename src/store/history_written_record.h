@@ -10,8 +10,9 @@
 // write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
 // Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
 // versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
-// documents it wrote, this one last (a history.json that is one of them is an older copy), and the removed rows it
-// brought back (RemovedItemIds keys). A safety copy other than the one named
+// documents it wrote, this one last (a history.json that is one of them is an older copy), the removed rows it
+// brought back (RemovedItemIds keys), and the journal the write took every record of (a start that finds that
+// journal still there, the process having died before removing it, replays none of it onto the write). A safety copy other than the one named
 // gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
 //
 // A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
@@ -24,7 +25,7 @@
 //
 // {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "HistoryWritten": 2, "Ids": [<Id>...],
 //  "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...], "Versions": [[<key>...] for each Id],
-//  "Undone": [<key>...], "Written": [<fingerprint text>...]},
+//  "Undone": [<key>...], "Written": [<fingerprint text>...], "Journal": <fingerprint> or null},
 // a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
 
 #include "store/history_files.h"
@@ -56,6 +57,8 @@ struct HistoryWrittenRecord {
   HistoryRemovalChange removals;
   std::deque<std::string> written;
   std::vector<uint64_t> undone;
+  // The journal whose every record the write holds (its bytes' fingerprint); none when there was none.
+  std::optional<DocumentFingerprint> journal;
 };
 
 // How many of the latest documents written the record names.
@@ -70,9 +73,11 @@ nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const 
                                    const std::deque<std::string>& written, const RemovedItemIds& undone);
 // `written` with the document of `fingerprint` as the latest, within kWrittenDocumentsKept.
 void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint);
-// The record's bytes once the written document's and the safety copy's fingerprints are known.
+// The record's bytes once the written document's and the safety copy's fingerprints are known; `journal` is the
+// journal whose records the write holds.
 std::string written_record_bytes(const std::filesystem::path& folder, const DocumentFingerprint& document,
-                                 const DocumentFingerprint& backup, nlohmann::json rows);
+                                 const DocumentFingerprint& backup, nlohmann::json rows,
+                                 const std::optional<DocumentFingerprint>& journal = std::nullopt);
 
 // The record in `bytes`; none when they are not one (damaged, cut short, of any other shape or type). Never
 // throws.

@@ -1601,6 +1601,44 @@ TEST_F(HistoryFullStoreTest, AWriteThatNeverLandedIsNeverTakenLaterForOne) {
   }
 }
 
+// Changes kept only in the journal, then one row of history.json edited by hand while stopped: the start's merge
+// takes both in, and the process dies after history.json is written and before the journal is removed. The next
+// starts keep the edit and every copy: the journal's records are in the write, not replayed onto it.
+TEST_F(HistoryFullStoreTest, AJournalLeftBesideTheMergeThatTookItInIsNotReplayedOntoIt) {
+  store_.journal_from_bytes = 0;
+  capture(1, test::text_data("one"));
+  capture(2, test::text_data("two"));
+  pin(1);
+  pin(1);
+  ASSERT_TRUE(fs::exists(folder_.path() / "history.json.journal")) << "the changes went to the journal";
+  store_ = HistoryFullStore();
+  json edited = json::parse(read_file(history_path()));
+  const auto row = std::ranges::find(edited, json(test_id(1)), [](const json& item) { return item["Id"]; });
+  ASSERT_NE(row, edited.end());
+  (*row)["OriginalClipboardData"]["TextData"] = "edited by hand";
+  write_file(history_path(), edited.dump());
+
+  test::TempFolder killed;
+  bool copied = false;
+  auto opened = open_history_full_store(history_path(), kHistoryMaxItems, [&](HistoryWriteStep reached) {
+    if (reached != HistoryWriteStep::DocumentWritten || copied) return;
+    copied = true;
+    fs::copy(folder_.path(), killed.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  });
+  ASSERT_TRUE(opened) << describe(opened.error());
+  ASSERT_TRUE(copied) << "the start merged";
+  opened = std::unexpected(HistoryFullStoreError::invalid());
+  put_folder_back(killed.path(), folder_.path());
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({2, 1}));
+    const auto text = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(text, store_.items.end());
+    EXPECT_EQ(text->json()["OriginalClipboardData"]["TextData"].get<std::string>(), "edited by hand") << "start " << start;
+    EXPECT_FALSE(text->is_pinned());
+  }
+}
+
 // A record or a prepared record of any JSON shape, or with a field of another type, is a damaged record: the
 // history opens as history.json is, and the next write replaces it.
 TEST_F(HistoryFullStoreTest, ARecordOfAnyShapeOpensTheHistoryAsItIs) {

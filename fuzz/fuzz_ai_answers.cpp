@@ -48,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       auto text = decode_text_answer(static_cast<AiProviderKind>(selector), body);
       if (text) {
-        check(!text->empty() && text->size() <= kMaxAnswerTextBytes && text->find('\0') == std::string::npos);
+        check(!text->text.empty() && text->text.size() <= kMaxAnswerTextBytes &&
+              text->text.find('\0') == std::string::npos);
       } else {
-        check_kind(text.error(), {8, 16, 31});
+        check_kind(text.error(), {8, 31});
       }
       break;
     }

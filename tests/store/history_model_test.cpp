@@ -664,7 +664,11 @@ class HistorySequence {
   void expect_less_of_untrusted_files() {
     const auto in_file = rows_of_document(read_folder_files(folder_)[kHistoryFile]);
     std::map<std::string, bool> pinned_in_file;
-    for (const auto& row : in_file) pinned_in_file.emplace(row.id, row.pinned);
+    std::map<std::string, std::string> text_in_file;
+    for (const auto& row : in_file) {
+      pinned_in_file.emplace(row.id, row.pinned);
+      text_in_file.emplace(row.id, row.text);
+    }
     const bool rows_untrusted = untrusted_[kBackupFile] || untrusted_[kRecordFile] || untrusted_[kJournalFile];
     for (auto& [id, row] : model_.rows()) {
       // Without the store's own list of removals, older side files may bring back what the user removed, and an
@@ -683,6 +687,9 @@ class HistorySequence {
         continue;
       }
       if (rows_untrusted && row.pinned != found->second) model_.unsure_pin(id);
+      // An older record knows the row with the other pin too: the file's row, as the user left it, then reads as
+      // an older copy of a later state, and nothing in the folder tells which came last.
+      if (untrusted_[kRecordFile] && row.versions.contains({text_in_file[id], !found->second})) model_.unsure_pin(id);
     }
   }
 

@@ -300,6 +300,13 @@ class HistorySequence {
     const std::string id = test::test_id(number);
     const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
     const uint64_t limit = limit_;
+    // The rows a copy at the limit trims, which one that is never told saved may have trimmed and named removed.
+    std::vector<std::string> trimmable;
+    size_t kept_unpinned = 0;
+    for (const auto& item : store_->items) {
+      if (item.is_pinned()) continue;
+      if (++kept_unpinned >= effective_history_limit(limit)) trimmable.emplace_back(item.id().value_or(""));
+    }
     change({"copy " + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
               return told_of(append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit));
@@ -308,6 +315,7 @@ class HistorySequence {
             [=](HistoryModel& model) {
               model.copied(id, text);
               model.unsure(id);
+              for (const auto& trimmed : trimmable) model.unsure_removal(trimmed);
             },
             true});
   }
@@ -361,7 +369,10 @@ class HistorySequence {
                 if (model.rows().contains(row.id)) {
                   model.rows()[row.id].expected = RowExpectation::Present;
                 } else if (foreign_undo) {
+                  // Removed in the other folder, whose list of removals may come too: nothing is owed of them.
                   model.arrived(row.id, row.pinned, row.text);
+                  model.unsure_removal(row.id);
+                  model.unsure_pin(row.id);
                 }
               }
             },
@@ -489,6 +500,8 @@ class HistorySequence {
     if (!own_document) expect_removals_elsewhere(in_file);
     for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
+      // A row back after a removal has no later state of the store's to give way to.
+      if (known != model_.rows().end() && known->second.removal_asked) model_.unsure_pin(row.id);
       if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
         if (!own_document && known != model_.rows().end()) {
           known->second.texts.insert(row.text);

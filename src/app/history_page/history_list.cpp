@@ -96,6 +96,15 @@ bool lists_rows_at(const std::vector<HistoryRowData>& listed, const HistoryRowTa
   return true;
 }
 
+// Raises the list generation and writes the summary line for the table's rows that match the search.
+const std::vector<std::uint32_t>& summarize_matches(HistoryPage& page, HistoryRowTable& table,
+                                                    std::string_view search_text, bool history_available) {
+  page.set_history_list_generation(page.get_history_list_generation() + 1);
+  const auto& shown = table.matching(search_text);
+  page.set_history_status_text(history_list_status(shown.size(), history_available));
+  return shown;
+}
+
 }  // namespace
 
 void refresh_history_list(HistoryPage page, const std::vector<HistoryEntry>& entries, std::string_view search_text,
@@ -117,12 +126,16 @@ void apply_history_change(HistoryPage page, HistoryRowTable& table, const Histor
   show_history_rows(std::move(page), table, search_text, history_available);
 }
 
+void show_listed_history_rows(HistoryPage page, HistoryRowTable& table, bool history_available) {
+  if (!page.alive()) return;
+  (void)summarize_matches(page, table, "", history_available);
+}
+
 void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_view search_text,
                        bool history_available) {
   if (!page.alive()) return;
-  page.set_history_list_generation(page.get_history_list_generation() + 1);
   const auto selected = selected_item_id(page);
-  const auto& shown = table.matching(search_text);
+  const auto& shown = summarize_matches(page, table, search_text, history_available);
   // The selection stays with its item; an item the new list no longer shows leaves nothing selected, so
   // a key meant for it cannot reach the row that took its place.
   std::int32_t new_selection = -1;
@@ -134,7 +147,6 @@ void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_vie
       }
     }
   }
-  page.set_history_status_text(history_list_status(shown.size(), history_available));
   // Rows that come back after a search start over without thumbnails, as freshly built rows do.
   const auto holds = [&](const HistoryRowData& row, std::size_t i) {
     const HistoryRowData& source = table.placed(shown[i], static_cast<std::int32_t>(i));

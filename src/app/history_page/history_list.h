@@ -76,6 +76,10 @@ void apply_history_change(HistoryPage page, HistoryRowTable& table, const Histor
 void show_history_rows(HistoryPage page, HistoryRowTable& table, std::string_view search_text,
                        bool history_available);
 
+// The same when the list already holds every row of the table in its order (set from rows built with it): the
+// rows are not compared again, only the summary line and the generation change.
+void show_listed_history_rows(HistoryPage page, HistoryRowTable& table, bool history_available);
+
 // The rows whose thumbnails are wanted: `count` rows from `first`.
 struct ThumbnailRowWindow {
   std::size_t first = 0;

@@ -46,8 +46,12 @@ void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryR
   // Moved in, not copied on this thread: the rows' strings then come from the change thread's heap, which a
   // hide leaves empty, and not from among the window's objects, which would keep the pages they free.
   auto& model = page.properties()->history_rows_rows();
-  if (search.empty() && model.rows().empty()) model.set_rows(std::move(model_rows));
-  show_history_rows(page, context.rows, search, context.history_available);
+  if (search.empty() && model.rows().empty()) {
+    model.set_rows(std::move(model_rows));
+    show_listed_history_rows(page, context.rows, context.history_available);
+  } else {
+    show_history_rows(page, context.rows, search, context.history_available);
+  }
   const auto selected = std::exchange(state.selected_item, std::nullopt);
   if (!selected) return;
   const auto& listed = page.properties()->history_rows_rows().rows();

@@ -696,12 +696,19 @@ TEST_F(HistoryHandlersTest, AHiddenWindowsListLetsItsRowsGoAndItsNextShowListsEv
   history_search_changed(context_, page_, "");
   EXPECT_TRUE(page_.get_history_rows().empty()) << "a step or a search rebuilt the rows of a hidden window";
 
+  const auto generation = page_.get_history_list_generation();
   history_window_shown(context_, page_);
   settle();
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
   EXPECT_EQ(page_.get_history_selected_index(), 1) << "the selection stays with its item";
+  EXPECT_EQ(page_.get_history_status_text(), "2 history item(s)");
+  EXPECT_GT(page_.get_history_list_generation(), generation) << "the rows in view keep thumbnails of the old list";
   add("third");
   reload();
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"third", "second", "first"}));
+  history_search_changed(context_, page_, "fir");
+  EXPECT_EQ(row_previews(), (std::vector<std::string>{"first"}));
+  history_search_changed(context_, page_, "");
   EXPECT_EQ(row_previews(), (std::vector<std::string>{"third", "second", "first"}));
 
   // Hidden again before the rows came: none stay.

@@ -11,6 +11,7 @@
 #include "common/digest.h"
 #include "common/json.h"
 
+#include "fuzz_history_item.h"
 #include "fuzz_work_folder.h"
 
 #include <cstddef>
@@ -28,23 +29,7 @@ using fuzz::require;
 namespace {
 
 nlohmann::json item(int number) {
-  char id[40];
-  std::snprintf(id, sizeof id, "0000000a-0000-4000-8000-%012d", number);
-  return {{"Id", id},
-          {"Timestamp", "2024-05-01T12:34:56.123"},
-          {"TransformationName", "クリップボード取得"},
-          {"OriginalDataType", 1},
-          {"OriginalClipboardData",
-           {{"DataType", 1},
-            {"Formats", 1},
-            {"TextData", "item " + std::to_string(number)},
-            {"HtmlData", nullptr},
-            {"ImageFilePath", nullptr},
-            {"FilePathsData", nlohmann::json::array()},
-            {"UnknownFormats", nlohmann::json::array()}}},
-          {"ResultDataType", nullptr},
-          {"ResultClipboardData", nullptr},
-          {"IsPinned", false}};
+  return fuzz::history_item(fuzz::history_item_id("0000000a", number), number, false);
 }
 
 const std::string& document() {

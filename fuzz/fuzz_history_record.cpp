@@ -13,6 +13,7 @@
 #include "common/json.h"
 #include "store/history_files.h"
 
+#include "fuzz_history_item.h"
 #include "fuzz_work_folder.h"
 
 #include <algorithm>
@@ -31,29 +32,9 @@ using fuzz::require;
 
 namespace {
 
-std::string id_of(int number) {
-  char id[40];
-  std::snprintf(id, sizeof id, "0000000b-0000-4000-8000-%012d", number);
-  return id;
-}
+std::string id_of(int number) { return fuzz::history_item_id("0000000b", number); }
 
-nlohmann::json item(int number) {
-  return {{"Id", id_of(number)},
-          {"Timestamp", "2024-05-01T12:34:56.123"},
-          {"TransformationName", "クリップボード取得"},
-          {"OriginalDataType", 1},
-          {"OriginalClipboardData",
-           {{"DataType", 1},
-            {"Formats", 1},
-            {"TextData", "item " + std::to_string(number)},
-            {"HtmlData", nullptr},
-            {"ImageFilePath", nullptr},
-            {"FilePathsData", nlohmann::json::array()},
-            {"UnknownFormats", nlohmann::json::array()}}},
-          {"ResultDataType", nullptr},
-          {"ResultClipboardData", nullptr},
-          {"IsPinned", number == 2}};
-}
+nlohmann::json item(int number) { return fuzz::history_item(id_of(number), number, number == 2); }
 
 void write(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

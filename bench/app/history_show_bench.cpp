@@ -4,7 +4,8 @@
 // hotkey shows the window on the history page and Escape hides it, then five later shows follow, each 12 s after
 // the hide, once the window's content was let go. Each show is timed from the hotkey until the window's pixels
 // settled (the last change inside it that no other follows within 250 ms): the page with its rows drawn whole.
-// Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
+// The pointer rests in the screen's corner, off the window: a row that comes under a resting pointer shows its hover
+// tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
 // anonymous memory 30 s after the last hide beside the figure before the first show.
 // RARARODAR_BENCH_PROGRAM names another build of the program to measure.
 
@@ -24,6 +25,7 @@
 #include "machine_load.h"
 #include "prepared_history.h"
 #include "resident_program.h"
+#include "support/xclip_runner.h"
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
@@ -54,12 +56,19 @@ constexpr HistorySize kSizes[] = {
     {"2,000 x 30 KB", "2000x30KB", 2'000, 30 * 1024, prose_like_text},
 };
 
+bool park_pointer_in_corner() {
+  const auto moved = rararodar::test::run_program({"xdotool", "mousemove", "100000", "100000"}, "", false,
+                                                  std::chrono::seconds(10));
+  return moved && moved->exit_status == 0;
+}
+
 void BM_HistoryPageLaterShow(benchmark::State& state) {
   if (!display_ready(state)) return;
   const HistorySize& size = kSizes[state.range(0)];
   auto keyboard = X11DesktopTestClient::open();
   auto screen = X11ScreenChanges::watch();
   if (!keyboard || !screen) return state.SkipWithError("no X display for the keys, or it gives no damage reports");
+  if (!park_pointer_in_corner()) return state.SkipWithError("xdotool could not move the pointer");
   const std::string label = std::string("history page ") + size.name;
   const std::string counter = std::string("history_") + size.counter;
   for (auto _ : state) {

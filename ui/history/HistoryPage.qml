@@ -22,9 +22,11 @@ Rectangle {
     // The height of rows the list keeps made beyond its view once the page is on the screen (the view's usual).
     readonly property int row_cache_pixels: 320
     property bool first_frame_drawn: false
+    // Made a moment after the rows' frame, so that what else the show still draws (the search field taking the
+    // keys) is not held back behind them.
     Timer {
         id: rows_ahead_timer
-        interval: 0
+        interval: 100
         onTriggered: history_page.first_frame_drawn = true
     }
 
@@ -104,7 +106,7 @@ Rectangle {
             list.positionViewAtIndex(next_index, ListView.Contain)
             const next_row = list.itemAtIndex(next_index) as HistoryRow
             if (next_row) {
-                const control = (forward ? next_row.first_control : next_row.last_control) as AppButton
+                const control = (forward ? next_row.first_control : next_row.last_control) as ListRowButton
                 control.take_focus()
                 return true
             }
@@ -120,9 +122,11 @@ Rectangle {
     Connections {
         target: history_page.Window.window
         enabled: !history_page.first_frame_drawn
-        // Once the frame is out, not inside the render loop's turn that drew it.
+        // Once a frame with the rows is out, not inside the render loop's turn that drew it: the rows come
+        // after the page's first frame.
         function onFrameSwapped(): void {
-            rows_ahead_timer.start()
+            if (list.count > 0)
+                rows_ahead_timer.start()
         }
     }
     Connections {
@@ -255,14 +259,20 @@ Rectangle {
         request: history_page.window.history_scroll_request
         onHandled: history_page.window.history_scroll_request = -1
     }
+    function take_focus_asked_on_show(): void {
+        search_field.forceActiveFocus()
+        history_page.window.focus_list_on_show = false
+    }
     Timer {
         objectName: "search-focus-timer"
         interval: 1
         repeat: true
         running: history_page.window.focus_list_on_show
-        onTriggered: {
-            search_field.forceActiveFocus()
-            history_page.window.focus_list_on_show = false
-        }
+        onTriggered: history_page.take_focus_asked_on_show()
+    }
+    // A page built by the show takes the keys before its first frame, which then draws the field as it stays.
+    Component.onCompleted: {
+        if (history_page.window.focus_list_on_show)
+            history_page.take_focus_asked_on_show()
     }
 }

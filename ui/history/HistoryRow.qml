@@ -150,14 +150,13 @@ Rectangle {
         onDoubleClicked: (mouse) => { if (mouse.button === Qt.LeftButton) row.copy_row() }
     }
 
-    AppButton {
+    ListRowButton {
         id: pin_button
         objectName: "history-pin-" + row.listed_id
         x: 4
         y: 2
         width: 30
         height: 26
-        compact: true
         subtle: !row.is_pinned
         icon: Icons.pin
         icon_size: 16
@@ -267,14 +266,13 @@ Rectangle {
         Accessible.name: row.timestamp
     }
 
-    AppButton {
+    ListRowButton {
         id: menu_button
         objectName: "history-menu-" + row.listed_id
         x: row.list_width - 4 - 32
         y: 2
         width: 32
         height: 26
-        compact: true
         text: "…"
         accessible_label: "Open history context menu " + row.title
         onClicked: row.open_menu(row.mapToItem(null, 0, row.height).y)

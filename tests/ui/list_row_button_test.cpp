@@ -1,0 +1,146 @@
+// The row button of the lists against the compact AppButton it stands in for: the same pixels in every state
+// and scheme, and the same activation and accessible face. The pairs come from a fixture shown in the home
+// page's slot.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "offscreen_window.h"
+
+namespace rararodar {
+namespace {
+
+using test::OffscreenMainWindow;
+
+struct Pairs {
+  explicit Pairs(SystemColorScheme scheme) : main(scheme) {
+    main.item("slot_5_HomePage")->setProperty("source", main.fixture("ListRowButtonPairsPage.qml"));
+    QCoreApplication::processEvents();
+  }
+  QQuickItem* button(const std::string& name) {
+    QQuickItem* found = main.item(QString::fromStdString(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  OffscreenMainWindow main;
+};
+
+QPoint centre_in_window(QQuickItem* item) {
+  return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+enum class State { rest, hover, press, focus };
+
+// The button's pixels in `state`, the pointer and the keys taken away from every other button first.
+QImage pixels_in_state(OffscreenMainWindow& main, QQuickItem* button, State state) {
+  QQuickWindow& window = main.window();
+  QTest::mouseMove(&window, QPoint(990, 740));
+  QTest::mouseMove(&window, QPoint(990, 750));
+  main.window().contentItem()->forceActiveFocus();
+  const QPoint centre = centre_in_window(button);
+  switch (state) {
+    case State::rest: break;
+    case State::hover: QTest::mouseMove(&window, centre); break;
+    case State::press: QTest::mousePress(&window, Qt::LeftButton, {}, centre); break;
+    case State::focus: QMetaObject::invokeMethod(button, "take_focus"); break;
+  }
+  const QRect area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toAlignedRect();
+  const QImage image = test::settled_grab(window).copy(area);
+  if (state == State::press) QTest::mouseRelease(&window, Qt::LeftButton, {}, centre);
+  return image;
+}
+
+int largest_channel_difference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+    }
+  }
+  return largest;
+}
+
+TEST(ListRowButton, LooksAsTheCompactAppButtonInEveryStateAndScheme) {
+  const char* const kinds[] = {"flat_icon", "framed_icon", "label", "disabled"};
+  for (const SystemColorScheme scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    Pairs pairs(scheme);
+    for (const char* kind : kinds) {
+      for (const State state : {State::rest, State::hover, State::press, State::focus}) {
+        SCOPED_TRACE(testing::Message() << kind << (scheme == SystemColorScheme::dark ? " dark" : " light")
+                                        << " state " << static_cast<int>(state));
+        QQuickItem* app = pairs.button(std::string("app_") + kind);
+        QQuickItem* row = pairs.button(std::string("row_") + kind);
+        ASSERT_TRUE(app && row);
+        const QImage expected = pixels_in_state(pairs.main, app, state);
+        const QImage actual = pixels_in_state(pairs.main, row, state);
+        ASSERT_EQ(actual.size(), expected.size());
+        EXPECT_LE(largest_channel_difference(actual, expected), 8);
+      }
+    }
+  }
+}
+
+TEST(ListRowButton, ActsAndShowsItselfToAssistiveTechnologyAsAnAppButton) {
+  enum class Way { click, space, ret, ctrl_enter, repeated_return, accessible_press, letter };
+  struct Case {
+    const char* button;
+    Way way;
+    int clicks;
+  };
+  const std::vector<Case> cases = {
+      {"row_label", Way::click, 1},           {"row_label", Way::space, 1},
+      {"row_flat_icon", Way::ret, 1},         {"row_flat_icon", Way::ctrl_enter, 1},
+      {"row_framed_icon", Way::repeated_return, 1}, {"row_label", Way::accessible_press, 1},
+      {"row_label", Way::letter, 0},          {"row_disabled", Way::click, 0},
+      {"row_disabled", Way::space, 0},        {"row_disabled", Way::accessible_press, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.button << " way " << static_cast<int>(test.way));
+    Pairs pairs(SystemColorScheme::light);
+    QQuickItem* button = pairs.button(test.button);
+    ASSERT_NE(button, nullptr);
+    QSignalSpy clicks(button, SIGNAL(clicked()));
+    if (test.way != Way::click && test.way != Way::accessible_press) QMetaObject::invokeMethod(button, "take_focus");
+    QQuickWindow& window = pairs.main.window();
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text, bool repeat = false) {
+      QKeyEvent event(QEvent::KeyPress, key, modifiers, text, repeat);
+      QCoreApplication::sendEvent(&window, &event);
+    };
+    switch (test.way) {
+      case Way::click: QTest::mouseClick(&window, Qt::LeftButton, {}, centre_in_window(button)); break;
+      case Way::space: press(Qt::Key_Space, {}, QStringLiteral(" ")); break;
+      case Way::ret: press(Qt::Key_Return, {}, QStringLiteral("\r")); break;
+      case Way::ctrl_enter: press(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, QString()); break;
+      case Way::repeated_return: press(Qt::Key_Return, {}, QStringLiteral("\r"), true); break;
+      case Way::letter: press(Qt::Key_A, {}, QStringLiteral("a")); break;
+      case Way::accessible_press: {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        break;
+      }
+    }
+    EXPECT_EQ(clicks.count(), test.clicks);
+  }
+
+  Pairs pairs(SystemColorScheme::light);
+  QQuickItem* label = pairs.button("row_label");
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->role(), QAccessible::Button);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Open menu"));
+  EXPECT_TRUE(accessible->state().focusable);
+  QTest::mouseClick(&pairs.main.window(), Qt::LeftButton, {}, centre_in_window(label));
+  EXPECT_TRUE(label->property("focused").toBool()) << "a click takes the keys, as an AppButton's does";
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(pairs.button("row_disabled"))->state().focusable);
+}
+
+}  // namespace
+}  // namespace rararodar

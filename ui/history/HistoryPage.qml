@@ -119,6 +119,15 @@ Rectangle {
         next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         return true
     }
+    // The rows a show brings are made as they come, while the window waits for its next frame, not in that frame.
+    Connections {
+        target: history_page.page.history_rows
+        enabled: !history_page.first_frame_drawn
+        function onCount_changed(): void {
+            if (list.count > 0)
+                list.forceLayout()
+        }
+    }
     Connections {
         target: history_page.Window.window
         enabled: !history_page.first_frame_drawn

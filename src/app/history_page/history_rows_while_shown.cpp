@@ -37,8 +37,11 @@ void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryR
                      std::vector<HistoryRowData> model_rows) {
   HistoryRowsState& state = context.rows_state;
   state.building = false;
-  // The window hid again before they came.
-  if (!state.wanted) return;
+  // The window hid again before they came, or the show they were started for never came.
+  if (!state.wanted || std::exchange(state.ahead_of_show, false)) {
+    state.wanted = false;
+    return;
+  }
   state.held = true;
   context.rows = std::move(rows);
   if (!page.alive()) return;
@@ -74,6 +77,7 @@ void history_window_hidden(HistoryHandlerContext& context, HistoryPage page) {
 void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
   HistoryRowsState& state = context.rows_state;
   state.wanted = true;
+  state.ahead_of_show = false;
   if (state.held || state.building || !context.entries) return;
   state.building = true;
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
@@ -94,6 +98,23 @@ void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
       take_built_rows(context, page, std::move(rows), std::move(shown));
     });
   });
+}
+
+void history_page_about_to_show(HistoryHandlerContext& context, HistoryPage page) {
+  HistoryRowsState& state = context.rows_state;
+  if (state.held || state.building) return;
+  history_window_shown(context, page);
+  state.ahead_of_show = state.building;
+}
+
+QMetaObject::Connection start_history_rows_ahead_of_show(HistoryHandlerContext& context, HistoryPage page,
+                                                         QWindow& window, MainWindowProperties& main_window) {
+  return QObject::connect(&main_window, &MainWindowProperties::current_page_changed, &window,
+                          [&context, page, &window, &main_window] {
+                            if (!window.isVisible() && main_window.current_page() == QLatin1String("history")) {
+                              history_page_about_to_show(context, page);
+                            }
+                          });
 }
 
 QMetaObject::Connection hold_history_rows_while_shown(HistoryHandlerContext& context, HistoryPage page,

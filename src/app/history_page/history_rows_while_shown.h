@@ -8,6 +8,7 @@
 
 #include "app/history_page/history_handlers.h"
 #include "ui/history_page.h"
+#include "ui/main_window_properties.h"
 
 #include <QMetaObject>
 
@@ -19,6 +20,15 @@ namespace rararodar {
 void history_window_hidden(HistoryHandlerContext& context, HistoryPage page);
 // The window shows: rows let go are built again from the entries and shown.
 void history_window_shown(HistoryHandlerContext& context, HistoryPage page);
+
+// The page of a hidden window turned to the history page, which the window is about to show: its rows are started
+// now, beside the page's build, and taken by the show that follows; let go when no show came before they did.
+void history_page_about_to_show(HistoryHandlerContext& context, HistoryPage page);
+// Calls history_page_about_to_show when `main_window` turns to the history page while `window` is hidden. The
+// context must outlive the connection given.
+[[nodiscard]] QMetaObject::Connection start_history_rows_ahead_of_show(HistoryHandlerContext& context,
+                                                                       HistoryPage page, QWindow& window,
+                                                                       MainWindowProperties& main_window);
 
 // Follows `window`'s showing and hiding; a window hidden now holds no rows from the start. The context must
 // outlive the connection given.

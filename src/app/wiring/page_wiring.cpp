@@ -134,6 +134,7 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
 PageWiring::~PageWiring() {
   QObject::disconnect(preview_on_show_);
   QObject::disconnect(history_rows_on_show_);
+  QObject::disconnect(history_rows_ahead_of_show_);
 }
 
 void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
@@ -152,6 +153,10 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
   // A hidden window's list holds no rows: its next show builds them.
   if (parts_.window) {
     history_rows_on_show_ = hold_history_rows_while_shown(*history_, parts_.facade.history_page(), *parts_.window);
+    if (MainWindowProperties* main_window = parts_.facade.properties()) {
+      history_rows_ahead_of_show_ = start_history_rows_ahead_of_show(*history_, parts_.facade.history_page(),
+                                                                     *parts_.window, *main_window);
+    }
   }
   refresh_history();
   // The first step brings every row, unless a copy's step brought them already.

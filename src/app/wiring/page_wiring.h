@@ -148,6 +148,7 @@ class PageWiring : private RunPages {
   bool preview_pending_ = false;
   QMetaObject::Connection preview_on_show_;
   QMetaObject::Connection history_rows_on_show_;
+  QMetaObject::Connection history_rows_ahead_of_show_;
   void show_pending_preview();
 
   void sync_quick_action_settings();

@@ -59,8 +59,9 @@ class WindowResidentUi final : public ResidentUi {
       } else {
         const std::string page = resident_page_name(command.page);
         facade.command_palette().set_command_palette_visible(false);
-        facade.set_current_page(page);
+        // Asked before the page changes, so that a list page built by the change takes the keys as it is made.
         facade.set_focus_list_on_show(page == "history" || page == "snippets");
+        facade.set_current_page(page);
         if (page == "settings") {
           const auto open = open_settings_page.lock();
           if (open && *open) (*open)(facade);

@@ -43,7 +43,8 @@ class MacroServicesJourney : public SettingsJourney {
     ::setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
   }
   std::filesystem::path opened() { return home_.path() / "opened.txt"; }
-  // The program's shown window that is not its main one (a file dialog); empty when there is none.
+  // The program's shown window that is neither its main one nor its tray icon (a file dialog or a macro's
+  // message window); empty when there is none.
   std::string file_dialog_window() {
     auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
     if (!found || found->exit_status != 0) return "";
@@ -52,9 +53,17 @@ class MacroServicesJourney : public SettingsJourney {
       const std::string id = rest.substr(0, rest.find('\n'));
       rest = rest.find('\n') == std::string::npos ? "" : rest.substr(rest.find('\n') + 1);
       auto name = run({"xdotool", "getwindowname", id});
-      if (name && name->output.rfind("Rararodar Native", 0) != 0 && !id.empty()) dialog = id;
+      if (name && name->output.rfind("Rararodar Native", 0) != 0 && name->output != "Rararodar\n" && !id.empty()) {
+        dialog = id;
+      }
     }
     return dialog;
+  }
+  // The window that holds the keyboard focus, as xdotool names windows; empty when it cannot be read.
+  static std::string focused_window() {
+    auto focus = run({"xdotool", "getwindowfocus", "-f"});
+    if (!focus || focus->exit_status != 0) return "";
+    return focus->output.substr(0, focus->output.find('\n'));
   }
   static constexpr const char* kStopSays =
       "管理対象の処理へ緊急停止を要求しました。起動済み外部アプリは継続する場合があります。"
@@ -250,30 +259,47 @@ class ExitWhileAskingJourney : public MacroServicesJourney, public ::testing::Wi
       ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
     }
   }
-  // Opens the icon's menu in the tray, as a right click does, and chooses its last entry, 終了, from the
-  // keyboard. trayer's panel spans the top of the screen with the one icon at its right end.
+  // Opens the icon's menu in the tray with a right click and clicks its last entry, 終了, as a hand does.
+  // trayer's panel spans the top of the screen with the one icon at its right end. The menu is the
+  // program's window that was not shown before the click: its tip may hide as the menu shows.
   void choose_exit_in_the_tray_menu() {
     auto panel = run({"xdotool", "search", "--name", "^panel$", "getwindowgeometry", "--shell"});
     ASSERT_TRUE(panel && panel->exit_status == 0) << "no tray panel";
-    const auto value = [&](const std::string& key) {
-      const auto at = panel->output.find(key + "=");
-      return at == std::string::npos ? 0 : std::stoi(panel->output.substr(at + key.size() + 1));
-    };
-    const int height = value("HEIGHT");
-    const Point icon{value("X") + value("WIDTH") - height / 2, value("Y") + height / 2};
+    const int height = shell_value(panel->output, "HEIGHT");
+    const Point icon{shell_value(panel->output, "X") + shell_value(panel->output, "WIDTH") - height / 2,
+                     shell_value(panel->output, "Y") + height / 2};
     const auto shown_windows = [&] {
       auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
-      return found && found->exit_status == 0 ? std::ranges::count(found->output, '\n') : 0;
+      return found && found->exit_status == 0 ? found->output : std::string();
     };
-    const auto before = shown_windows();
-    bool menu_shown = false;
-    for (int attempt = 0; attempt < 3 && !menu_shown; ++attempt) {
+    const std::string before = shown_windows();
+    std::string menu;
+    for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
       (void)run({"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "sleep", "0.2", "click", "3"});
-      menu_shown = wait_for([&] { return shown_windows() > before; }, 5s);
+      (void)wait_for([&] {
+        const std::string now = shown_windows();
+        for (std::size_t at = 0; at < now.size();) {
+          const std::size_t end = std::min(now.find('\n', at), now.size());
+          const std::string id = now.substr(at, end - at);
+          if (!id.empty() && ("\n" + before).find("\n" + id + "\n") == std::string::npos) menu = id;
+          at = end + 1;
+        }
+        return !menu.empty();
+      }, 5s);
     }
-    ASSERT_TRUE(menu_shown) << "the tray icon's menu did not open";
-    press("Up");  // from no entry to the last
-    press("Return");
+    ASSERT_FALSE(menu.empty()) << "the tray icon's menu did not open";
+    auto geometry = run({"xdotool", "getwindowgeometry", "--shell", menu});
+    ASSERT_TRUE(geometry && geometry->exit_status == 0) << "the tray icon's menu has no geometry";
+    const int entries = 5;  // 変換, 履歴, 定型文, 設定, 終了
+    const int menu_height = shell_value(geometry->output, "HEIGHT");
+    const Point exit_entry{shell_value(geometry->output, "X") + shell_value(geometry->output, "WIDTH") / 2,
+                           shell_value(geometry->output, "Y") + menu_height - menu_height / (2 * entries)};
+    (void)run({"xdotool", "mousemove", std::to_string(exit_entry.x), std::to_string(exit_entry.y), "sleep", "0.2",
+               "click", "1"});
+  }
+  static int shell_value(const std::string& shell, const std::string& key) {
+    const auto at = shell.find(key + "=");
+    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
   }
 };
 
@@ -292,7 +318,10 @@ TEST_P(ExitWhileAskingJourney, AnExitClosesWhatWaitsForTheUserAndEndsInOrderAtOn
   } else {
     ASSERT_NO_FATAL_FAILURE(ask_to_save_a_copied_image());
   }
-  ASSERT_TRUE(wait_for([&] { return !file_dialog_window().empty(); }, 30s)) << "nothing came up to ask";
+  std::string asking;
+  ASSERT_TRUE(wait_for([&] { return !(asking = file_dialog_window()).empty(); }, 30s)) << "nothing came up to ask";
+  // The keys the tray's menu is chosen by come after the window that asks has taken them.
+  ASSERT_TRUE(wait_for([&] { return focused_window() == asking; }, 10s)) << "the window that asks never took the keys";
   (void)run({"import", "-window", "root", (screenshot_folder() / (std::string(exit.name) + "-before-exit.png")).string()});
 
   if (exit.signal == kTrayExit) {

@@ -22,7 +22,8 @@ void history_window_hidden(HistoryHandlerContext& context, HistoryPage page);
 void history_window_shown(HistoryHandlerContext& context, HistoryPage page);
 
 // The page of a hidden window turned to the history page, which the window is about to show: its rows are started
-// now, beside the page's build, and taken by the show that follows; let go when no show came before they did.
+// now, before the window maps, and taken by the show that follows; let go when no show came before they did.
+// (The turn is heard after the page's own bindings, so the page is already built by then.)
 void history_page_about_to_show(HistoryHandlerContext& context, HistoryPage page);
 // Calls history_page_about_to_show when `main_window` turns to the history page while `window` is hidden. The
 // context must outlive the connection given.

@@ -320,7 +320,7 @@ TEST_P(ExitWhileAskingJourney, AnExitClosesWhatWaitsForTheUserAndEndsInOrderAtOn
   }
   std::string asking;
   ASSERT_TRUE(wait_for([&] { return !(asking = file_dialog_window()).empty(); }, 30s)) << "nothing came up to ask";
-  // The keys the tray's menu is chosen by come after the window that asks has taken them.
+  // What asks is up, holding the keys, before the exit comes; the tray icon alone is not it.
   ASSERT_TRUE(wait_for([&] { return focused_window() == asking; }, 10s)) << "the window that asks never took the keys";
   (void)run({"import", "-window", "root", (screenshot_folder() / (std::string(exit.name) + "-before-exit.png")).string()});
 

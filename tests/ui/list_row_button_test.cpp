@@ -88,14 +88,15 @@ TEST(ListRowButton, LooksAsTheCompactAppButtonInEveryStateAndScheme) {
 }
 
 TEST(ListRowButton, ActsAndShowsItselfToAssistiveTechnologyAsAnAppButton) {
-  enum class Way { click, space, ret, ctrl_enter, repeated_return, accessible_press, letter };
+  enum class Way { click, double_click, space, ret, ctrl_enter, repeated_return, accessible_press, letter };
   struct Case {
     const char* button;
     Way way;
     int clicks;
   };
   const std::vector<Case> cases = {
-      {"row_label", Way::click, 1},           {"row_label", Way::space, 1},
+      {"row_label", Way::click, 1},           {"row_flat_icon", Way::double_click, 1},
+      {"row_label", Way::space, 1},
       {"row_flat_icon", Way::ret, 1},         {"row_flat_icon", Way::ctrl_enter, 1},
       {"row_framed_icon", Way::repeated_return, 1}, {"row_label", Way::accessible_press, 1},
       {"row_label", Way::letter, 0},          {"row_disabled", Way::click, 0},
@@ -115,6 +116,7 @@ TEST(ListRowButton, ActsAndShowsItselfToAssistiveTechnologyAsAnAppButton) {
     };
     switch (test.way) {
       case Way::click: QTest::mouseClick(&window, Qt::LeftButton, {}, centre_in_window(button)); break;
+      case Way::double_click: QTest::mouseDClick(&window, Qt::LeftButton, {}, centre_in_window(button)); break;
       case Way::space: press(Qt::Key_Space, {}, QStringLiteral(" ")); break;
       case Way::ret: press(Qt::Key_Return, {}, QStringLiteral("\r")); break;
       case Way::ctrl_enter: press(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, QString()); break;

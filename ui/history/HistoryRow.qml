@@ -266,7 +266,7 @@ Rectangle {
         Accessible.name: row.timestamp
     }
 
-    ListRowButton {
+    ListRowLabelButton {
         id: menu_button
         objectName: "history-menu-" + row.listed_id
         x: row.list_width - 4 - 32

@@ -18,8 +18,6 @@ namespace {
 
 constexpr qreal kRadius = 4;
 constexpr qreal kContentTop = 3;
-// PathIcon's stroke, which the icons of AppButton are drawn with.
-constexpr qreal kIconStroke = 1.6;
 
 }  // namespace
 
@@ -149,7 +147,7 @@ QSGNode* ListRowButtonItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* 
   }
   if (icon_dirty_) {
     const QColor stroke = colorize_icon_ ? foreground() : icon_color_;
-    const QImage image = path_icon_image(icon_, icon_size_, icon_size_, stroke, kIconStroke, false,
+    const QImage image = path_icon_image(icon_, icon_size_, icon_size_, stroke, kPathIconStroke, false,
                                          window()->effectiveDevicePixelRatio());
     icon_node_->setTexture(window()->createTextureFromImage(image));
     icon_dirty_ = false;

@@ -6,14 +6,14 @@
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <QtQuick/private/qquickrectangle_p.h>
 
-class QSGImageNode;
-
 #include "ui/ui_palette.h"
+
+class QSGImageNode;
 
 namespace rararodar {
 
 // The compact button a list makes twice for every row it shows (ListRowButton.qml): the fill and frame of a
-// compact AppButton, its icon drawn in the same node, its pointer and key handling, all in one item, so that a
+// compact AppButton, its icon drawn in a node beside the frame, its pointer and key handling, all in one item, so that a
 // row costs as few objects as it can. A label, when there is one, is a Text the QML lays over it.
 class ListRowButtonItem : public QQuickRectangle {
   Q_OBJECT

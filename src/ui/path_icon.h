@@ -11,6 +11,9 @@
 
 namespace rararodar {
 
+// The stroke an icon is drawn with unless it says otherwise.
+inline constexpr qreal kPathIconStroke = 1.6;
+
 // One icon from SVG path data in a 24 x 24 view box, scaled to the item and stroked (or filled) in one colour.
 // Painted into an image at the window's pixel ratio: an image is clipped like the rest of the scene and stays whole
 // on a scaled screen. The item is drawn in the frame that makes it, with no script run and no canvas of its own,
@@ -52,7 +55,7 @@ class PathIcon : public QQuickItem {
 
   QString path_;
   QColor stroke_color_ = Qt::black;
-  qreal stroke_width_ = 1.6;
+  qreal stroke_width_ = kPathIconStroke;
   bool filled_ = false;
   bool image_dirty_ = true;
 };

@@ -22,12 +22,15 @@ MainWindowBase {
     readonly property int resize_border_width: 6
     // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.
     property bool scene_active: true
+    // Once built, the history page stays with the content, hidden while another page shows, so that turning to
+    // it only shows it; the window's owner sets it to build the page ahead and clears it as the content goes.
+    property bool history_page_prepared: false
     readonly property var page_slots: scene_loader.item ? (scene_loader.item as MainWindowContent).page_slots : []
 
     page_layout_cache: {
         const cells = []
         for (const slot of page_slots) {
-            if (slot.item)
+            if (slot.item && slot.visible)
                 cells.push(page_layout_info(slot.item))
         }
         return BoxLayout.solve(cells, page_area_height, 12, 12)
@@ -49,8 +52,8 @@ MainWindowBase {
         let position = 0
         for (const other of page_slots) {
             if (other === slot)
-                return slot.item ? position : -1
-            if (other.item)
+                return slot.item && slot.visible ? position : -1
+            if (other.item && other.visible)
                 position += 1
         }
         return -1
@@ -160,14 +163,15 @@ MainWindowBase {
     }
 
     // When a menu, dialog or overlay goes, the focus is left on the window's content item or on the emptied
-    // slot that held it, where no key reaches a handler: the root scope, whose keys are the list's, takes it.
+    // or hidden slot that held it, where no key reaches a handler: the root scope, whose keys are the list's,
+    // takes it.
     function keep_keys_reachable(): void {
         const content = scene_loader.item
         if (!active || !content)
             return
         const item = activeFocusItem
         const slot = item as Loader
-        const emptied_slot = slot !== null && !slot.item
+        const emptied_slot = slot !== null && (!slot.item || !slot.visible)
         if (!item || item === contentItem || item === scene_loader || item === content || emptied_slot)
             focus_root_scope()
     }
@@ -179,7 +183,7 @@ MainWindowBase {
         if (!item || item === contentItem || item === scene_loader || item === content)
             return false
         const slot = item as Loader
-        if (slot !== null && !slot.item)
+        if (slot !== null && (!slot.item || !slot.visible))
             return false
         for (let at = item; at; at = at.parent) {
             if (at === Overlay.overlay)

@@ -307,6 +307,12 @@ Control {
                             id: history_page_slot
                             objectName: "slot_8_HistoryPage"
                             active: content.main_window.current_page === "history"
+                                    || content.main_window.history_page_prepared
+                            visible: content.main_window.current_page === "history"
+                            // The page shows alone, and hidden it keeps that place: a list whose size
+                            // changes lets go of the row items it kept for reuse.
+                            y: 12
+                            height: Math.max(0, content.main_window.page_area_height - 24)
                             page_model: content.main_window.history_page
                             file: "history/HistoryPage.qml"
                         }

@@ -2,7 +2,7 @@
 // program of ours on it; xclip and xdotool must be installed). For each size, 10,000 texts of 200 B and 2,000 texts
 // of 30 KB of prose, the program starts on a fresh data folder holding that history; once it is idle the history
 // hotkey shows the window on the history page and Escape hides it, then five later shows follow, each 12 s after
-// the hide, once the window's content was let go. Each show is timed from the hotkey until the window's pixels
+// the hide, past the time after which the content of another page is let go. Each show is timed from the hotkey until the window's pixels
 // settled (the last change inside it that no other follows within 250 ms): the page with its rows drawn whole.
 // The pointer rests in the screen's corner, off the window: a row that comes under a resting pointer shows its hover
 // tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
@@ -40,7 +40,7 @@ constexpr double kGoalShowMs = 60;
 // What the shows may leave in anonymous memory once the window is hidden and its content let go.
 constexpr double kGoalBackAfterShowsMb = 4;
 constexpr int kLaterShows = 5;
-// The content goes 10 s after a hide; a later show after that builds it again.
+// The content of another page goes 10 s after a hide; the history page's stays, but for its rows.
 constexpr auto kContentReleasedAfterHide = 12s;
 constexpr auto kSettledQuiet = 250ms;
 

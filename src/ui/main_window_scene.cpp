@@ -9,12 +9,14 @@
 #include <algorithm>
 
 #include "platform/mapped_file_pages.h"
+#include "ui/history_page_properties.h"
 #include "ui/scene_graph_resources.h"
 
 namespace rararodar {
 namespace {
 
 constexpr char kSceneActive[] = "scene_active";
+constexpr char kHistoryPagePrepared[] = "history_page_prepared";
 // The content's shell and the pages the two hotkeys open, relative to the window's file.
 constexpr const char* kPreparedFiles[] = {"MainWindowContent.qml", "home/HomePage.qml", "history/HistoryPage.qml"};
 // The content font's size (MainWindowContent.qml).
@@ -22,6 +24,30 @@ constexpr int kContentPixelSize = 14;
 // The content's items are deleted by the event loop after the loader lets them go; the heap is handed
 // back once they are.
 constexpr std::chrono::milliseconds kReturnHeapDelay{250};
+// Blank rows the history page built ahead makes its row items with, more than a tall window shows.
+constexpr std::size_t kRowItemsMadeAhead = 64;
+// The page whose content a hide keeps: building it again is most of what a show of a large history costs
+// besides its rows. Any other page is let go with the content.
+constexpr char kKeptPage[] = "history";
+
+// The history page built ahead is laid out once holding blank rows, which are then let go: their row items stay
+// with the list for the rows of the first show, which then only fills them in. Nobody sees the blank rows: the
+// window is hidden and the page behind the one it shows.
+void draw_with_history_row_items(QQuickWindow& window) {
+  auto* page = qobject_cast<HistoryPageProperties*>(window.property("history_page").value<QObject*>());
+  if (page == nullptr || !page->history_rows_rows().rows().empty()) {
+    (void)window.grabWindow();
+    return;
+  }
+  std::vector<HistoryRowData> blank(kRowItemsMadeAhead);
+  for (std::size_t i = 0; i < blank.size(); ++i) {
+    blank[i].index = static_cast<std::int32_t>(i);
+    blank[i].has_text = true;
+  }
+  page->history_rows_rows().set_rows(std::move(blank));
+  (void)window.grabWindow();
+  page->history_rows_rows().release_rows();
+}
 
 }  // namespace
 
@@ -99,9 +125,10 @@ void MainWindowSceneLifetime::warm_up() {
   if (window_.isVisible() || scene_built(window_) || !window_.handle()) return;
   // Built and drawn once off the screen, the content stays for the first show, which then only maps the
   // window and paints it. The image it was drawn into goes; the first show paints a new one whole. A hide
-  // lets the content go as it always does.
+  // lets the content go as it always does. The history page is built beside the page shown, hidden.
+  window_.setProperty(kHistoryPagePrepared, true);
   build();
-  (void)window_.grabWindow();
+  draw_with_history_row_items(window_);
   (void)release_hidden_window_backing_store(window_);
 }
 
@@ -111,27 +138,37 @@ void MainWindowSceneLifetime::drop_when_unseen() {
     drop_timer_.start();
     return;
   }
+  if (window_.property("current_page").toString() == QLatin1String(kKeptPage)) {
+    QMetaObject::invokeMethod(&window_, "close_row_context_menu");
+    give_back_hidden_memory();
+    return;
+  }
   let_go();
   ++drops_;
 }
 
 void MainWindowSceneLifetime::let_go() {
   QMetaObject::invokeMethod(&window_, "close_row_context_menu");
+  window_.setProperty(kHistoryPagePrepared, false);
   window_.setProperty(kSceneActive, false);
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
-    if (scene_built(window_)) return;
-    if (QQmlEngine* engine = qmlEngine(&window_)) {
-      engine->collectGarbage();
-      // The types of the pages the content built go with it, but for the prepared ones the hotkeys open.
-      engine->trimComponentCache();
-    }
-    // The image the window was drawn into (about 3 MB) goes too; the next show paints a new one whole.
-    (void)release_hidden_window_backing_store(window_);
-    (void)release_removed_scene_nodes(window_);
-    // The code the content ran and the font files' pages its glyphs were drawn from (about 8 MB for the CJK
-    // fonts) would otherwise stay in memory until the program ends. If the release fails, the pages just stay.
-    (void)release_idle_pages();
+    if (!scene_built(window_)) give_back_hidden_memory();
   });
+}
+
+void MainWindowSceneLifetime::give_back_hidden_memory() {
+  if (window_.isVisible()) return;
+  if (QQmlEngine* engine = qmlEngine(&window_)) {
+    engine->collectGarbage();
+    // The types of the pages the content built go with it, but for the prepared ones the hotkeys open.
+    engine->trimComponentCache();
+  }
+  // The image the window was drawn into (about 3 MB) goes too; the next show paints a new one whole.
+  (void)release_hidden_window_backing_store(window_);
+  (void)release_removed_scene_nodes(window_);
+  // The code the content ran and the font files' pages its glyphs were drawn from (about 8 MB for the CJK
+  // fonts) would otherwise stay in memory until the program ends. If the release fails, the pages just stay.
+  (void)release_idle_pages();
 }
 
 }  // namespace rararodar

@@ -1,10 +1,13 @@
 #pragma once
 
 // The main window's content lives while somebody looks at it: it is built when the window is about to show
-// (and once at start, drawn off the screen, for the first show) and let go a while after the window was hidden. What the logic writes stays in the window's properties,
-// so the next content shows the state as it is then. A dialog or editor open at that time keeps the content
-// (its unsaved input lives there) until it is closed. The content's files are compiled once, ahead of the
-// first show, and stay compiled.
+// (and once at start, drawn off the screen, for the first show) and let go a while after the window was hidden.
+// What the logic writes stays in the window's properties, so the next content shows the state as it is then. A
+// dialog or editor open at that time keeps the content (its unsaved input lives there) until it is closed. A
+// content that shows the history page stays too, so that a show of a large history only makes its rows: then
+// only what a hidden window can do without goes (its image, the nodes it lost, the free heap, its resident code
+// pages). The history page is built with the content at start, hidden behind the page shown, and once built it
+// stays with the content. The content's files are compiled once, ahead of the first show, and stay compiled.
 
 #include <QObject>
 #include <QQmlComponent>
@@ -45,6 +48,7 @@ class MainWindowSceneLifetime final : public QObject {
   void build();
   void drop_when_unseen();
   void let_go();
+  void give_back_hidden_memory();
   void prepare_content();
   void warm_up();
 

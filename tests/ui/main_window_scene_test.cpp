@@ -1,5 +1,5 @@
 // The main window's content exists while the window is seen: built as the window shows, with what the logic
-// wrote meanwhile, and let go a while after a hide unless a dialog holds input.
+// wrote meanwhile, and let go a while after a hide unless a dialog holds input or it shows the history page.
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/font_file_mappings.h"
 #include "ui/main_window_loader.h"
@@ -101,12 +103,12 @@ class ContentAtShowAndExpose final : public QObject {
 TEST(MainWindowScene, AShowThatBuildsAfterTheMapRequestHasTheContentByTheFirstExpose) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
-  main.loaded.facade.set_current_page("history");
+  main.loaded.facade.set_current_page("snippets");
   ContentAtShowAndExpose seen(main);
   MainWindowSceneLifetime::show_then_build(main.window());
   EXPECT_EQ(seen.at_show, false) << "the content was built before the window was asked to map";
   ASSERT_TRUE(main.has_content());
-  EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
+  EXPECT_NE(main.item("slot_9_SnippetsPage")->property("item").value<QObject*>(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
   EXPECT_EQ(seen.at_first_expose, true);
 
@@ -216,13 +218,120 @@ TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltOffTheScreenAnd
   QQuickItem* prepared = main.item("root_focus_scope");
   ASSERT_NE(prepared, nullptr) << "the content was not built ahead of the first show";
 
-  main.loaded.facade.set_current_page("history");
+  main.loaded.facade.set_current_page("snippets");
   main.window().show();
   EXPECT_EQ(main.item("root_focus_scope"), prepared) << "the first show built the content again";
-  EXPECT_NE(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), nullptr);
+  EXPECT_NE(main.item("slot_9_SnippetsPage")->property("item").value<QObject*>(), nullptr);
   main.window().hide();
   EXPECT_TRUE(main.wait_until_dropped()) << "the content built ahead outlived the hide";
   EXPECT_EQ(main.lifetime->drops(), 1);
+}
+
+std::vector<HistoryRowData> history_rows(int count);
+
+TEST(MainWindowScene, AHiddenHistoryPageStaysAndOnlyWhatAHiddenWindowDoesWithoutGoes) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  HistoryPage history = main.loaded.facade.history_page();
+  history.properties()->history_rows_rows().set_rows(history_rows(40));
+  history.set_history_selected_index(1);
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  test::settle();
+  const QImage first = main.window().grabWindow();
+  QObject* page = main.item("slot_8_HistoryPage")->property("item").value<QObject*>();
+  ASSERT_NE(page, nullptr);
+
+  // As the program does: a hidden window holds no rows, and its next show brings them back.
+  main.window().hide();
+  history.properties()->history_rows_rows().release_rows();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 15000))
+      << "the image of the hidden window stayed";
+  EXPECT_TRUE(QTest::qWaitFor([] { return test::resident_font_file_mappings() == 0; }, 10000));
+  main.wait_past_drop_delay();
+  EXPECT_EQ(main.lifetime->drops(), 0);
+  EXPECT_EQ(main.item("slot_8_HistoryPage")->property("item").value<QObject*>(), page);
+
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  history.properties()->history_rows_rows().set_rows(history_rows(40));
+  test::settle();
+  EXPECT_EQ(main.window().grabWindow(), first) << "the page came back otherwise";
+  // Turned to another page, the content goes after the next hide as any other does.
+  main.loaded.facade.set_current_page("home");
+  main.window().hide();
+  EXPECT_TRUE(main.wait_until_dropped());
+  EXPECT_EQ(main.lifetime->drops(), 1);
+}
+
+// The history page's row items: the list's delegates, shown or kept for reuse (the list's visual children).
+std::vector<QQuickItem*> history_row_items(DeferredMainWindow& main) {
+  std::vector<QQuickItem*> rows;
+  auto* list = main.window().findChild<QQuickItem*>(QStringLiteral("history-list"));
+  if (list == nullptr) return rows;
+  for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+    if (item->objectName().startsWith(QLatin1String("history-row-"))) rows.push_back(item);
+  }
+  std::ranges::sort(rows);
+  return rows;
+}
+
+QQuickItem* history_row_item(DeferredMainWindow& main, const QString& item_id) {
+  for (QQuickItem* row : history_row_items(main)) {
+    if (row->objectName() == QLatin1String("history-row-") + item_id) return row;
+  }
+  return nullptr;
+}
+
+std::vector<HistoryRowData> history_rows(int count) {
+  std::vector<HistoryRowData> rows(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    rows[static_cast<std::size_t>(i)].index = i;
+    rows[static_cast<std::size_t>(i)].item_id = "item-" + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].preview_text = "copy " + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].has_text = true;
+  }
+  return rows;
+}
+
+TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenWithRowItemsTheFirstShowFillsIn) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.window().create();
+  main.lifetime->prepare_content_after(0ms);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.lifetime->content_prepared(); }, 15000));
+  auto* history_slot = main.item("slot_8_HistoryPage");
+  ASSERT_NE(history_slot, nullptr);
+  QObject* page = history_slot->property("item").value<QObject*>();
+  ASSERT_NE(page, nullptr) << "the history page was not built ahead";
+  EXPECT_FALSE(history_slot->isVisible());
+  const auto made_ahead = history_row_items(main);
+  EXPECT_GE(made_ahead.size(), 10u) << "no row items were made ahead";
+  EXPECT_TRUE(main.loaded.facade.history_page().properties()->history_rows_rows().rows().empty())
+      << "the blank rows stayed";
+
+  // Shown on the home page, the page behind takes neither the keys nor any of the home page's room.
+  main.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  auto* home = main.item("slot_5_HomePage");
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->isVisible());
+  EXPECT_GE(home->height(), main.window().height() - 60);
+  for (QQuickItem* at = main.window().activeFocusItem(); at != nullptr; at = at->parentItem()) {
+    EXPECT_NE(at, history_slot) << "the hidden history page holds the keys";
+  }
+
+  main.loaded.facade.set_current_page("history");
+  main.loaded.facade.history_page().properties()->history_rows_rows().set_rows(history_rows(200));
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    test::settle();
+    return history_row_item(main, QStringLiteral("item-0")) != nullptr;
+  }, 15000));
+  EXPECT_EQ(history_slot->property("item").value<QObject*>(), page) << "the turn built the page again";
+  EXPECT_TRUE(history_slot->isVisible());
+  QQuickItem* first_row = history_row_item(main, QStringLiteral("item-0"));
+  EXPECT_TRUE(std::ranges::binary_search(made_ahead, first_row)) << "the first row is an item of its own";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

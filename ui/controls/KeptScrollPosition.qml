@@ -15,8 +15,9 @@ QtObject {
     readonly property MainWindow window_item: flickable ? flickable.Window.window as MainWindow : null
     readonly property var kept: window_item ? window_item.kept_scroll_offsets : null
 
+    // A view kept hidden behind another page keeps no position: the window forgot it at the page change.
     function save(): void {
-        if (!restoring && kept)
+        if (!restoring && kept && flickable.visible)
             kept[key] = flickable.contentY - flickable.originY
     }
     function restore(): void {
@@ -26,6 +27,12 @@ QtObject {
         }
         restoring = false
         restored()
+    }
+    // A view that shows again after it was kept hidden: where the window keeps it, else at its top.
+    function show_again(): void {
+        if (!kept || kept[key] === undefined)
+            flickable.contentY = flickable.originY
+        restore()
     }
 
     // On the turn after the view was built, once its rows and heights are there.

@@ -138,8 +138,57 @@ Rectangle {
                 rows_ahead_timer.start()
         }
     }
+    // A show of the page kept through a hide brings its rows after its first frame: they come back with the row
+    // that began the view at its top, as far into it as it was, as the user left the list.
+    property bool rows_awaited: false
+    property int kept_top_row: -1
+    property real kept_top_offset: 0
+    function drop_kept_row_items(): void {
+        if (list.count > 0 || (history_page.Window.window && history_page.Window.window.visible))
+            return
+        list.reuseItems = false
+        list.reuseItems = true
+    }
+    function note_view_top(): void {
+        if (list.count === 0 || history_page.rows_awaited || !history_page.visible || !history_page.Window.window
+                || !history_page.Window.window.visible)
+            return
+        const row = list.indexAt(0, list.contentY)
+        const item = row >= 0 ? list.itemAtIndex(row) : null
+        kept_top_row = item ? row : -1
+        kept_top_offset = item ? list.contentY - item.y : 0
+    }
+    Connections {
+        target: list
+        function onContentYChanged(): void { history_page.note_view_top() }
+    }
+    Connections {
+        target: history_page.page.history_rows
+        function onCount_changed(): void {
+            if (!history_page.rows_awaited || list.count === 0)
+                return
+            // Laying the rows out moves the view, which must not count as where the user left it.
+            const top_row = history_page.kept_top_row
+            const top_offset = history_page.kept_top_offset
+            list.forceLayout()
+            history_page.rows_awaited = false
+            if (top_row < 0 || top_row >= list.count)
+                return
+            list.positionViewAtIndex(top_row, ListView.Beginning)
+            list.contentY = Math.min(list.contentY + top_offset,
+                                     list.originY + Math.max(0, list.contentHeight - list.height))
+        }
+    }
     Connections {
         target: history_page.Window.window
+        function onVisibleChanged(): void {
+            const shown = history_page.Window.window !== null && history_page.Window.window.visible
+            history_page.rows_awaited = history_page.visible && shown
+            // The row items the hide's rows leave for reuse go once those rows have (the next show makes its own):
+            // filled in again after a hide, the selected row's pin was left undrawn.
+            if (!shown)
+                Qt.callLater(history_page.drop_kept_row_items) // qmllint disable type
+        }
         function onActiveFocusItemChanged(): void {
             const row = history_page.row_of(history_page.window.activeFocusItem)
             if (row)
@@ -254,6 +303,7 @@ Rectangle {
     }
     // A page built again after a hide shows the list where it was, with the selected row in view.
     KeptScrollPosition {
+        id: kept_position
         flickable: list
         key: "history-list"
         onRestored: {
@@ -276,12 +326,23 @@ Rectangle {
         objectName: "search-focus-timer"
         interval: 1
         repeat: true
-        running: history_page.window.focus_list_on_show
+        running: history_page.visible && history_page.window.focus_list_on_show
         onTriggered: history_page.take_focus_asked_on_show()
     }
-    // A page built by the show takes the keys before its first frame, which then draws the field as it stays.
-    Component.onCompleted: {
+    // Built ahead or kept behind another page, it shows as a page shown anew: at its top, taking the keys asked.
+    onVisibleChanged: {
+        kept_top_row = -1
+        if (!visible)
+            return
+        kept_position.show_again()
         if (history_page.window.focus_list_on_show)
+            history_page.take_focus_asked_on_show()
+    }
+    // A page built by the show takes the keys before its first frame, which then draws the field as it stays;
+    // built ahead, hidden, it leaves them to the page that shows. Once built, it stays with the content.
+    Component.onCompleted: {
+        history_page.window.history_page_prepared = true
+        if (history_page.visible && history_page.window.focus_list_on_show)
             history_page.take_focus_asked_on_show()
     }
 }

@@ -2,8 +2,9 @@
 // to the next: Return in a command palette that has nothing to run stays there (the page behind would
 // copy or transform over the user's clipboard), the history row menu copies an unpinned row and gives the
 // keys back when it closes, the compact menu and the snippet editor and host API reference keep the keys
-// where the user expects them, a text field's context menu cuts and pastes, and a window whose content was let go while hidden comes back with what
-// was copied meanwhile, scrolled where it was left, and takes the keys.
+// where the user expects them, a text field's context menu cuts and pastes, a window whose content was let go
+// while hidden comes back scrolled where it was left, and the history page, which a hide keeps, comes back
+// after a long hide with what was copied meanwhile, scrolled where it was left, and takes the keys.
 // RARARODAR_SCREENSHOT_DIR keeps the screenshots for a look.
 #include <gtest/gtest.h>
 
@@ -78,6 +79,13 @@ class KeyboardJourney : public ProgramJourney {
     ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape did not hide the window";
     ASSERT_TRUE(wait_for([&] { return !control_rect("root_focus_scope").has_value(); }, 30s))
         << "the hidden window kept its content";
+  }
+  // The window hidden for longer than the content of any other page stays: the history page's does.
+  void hide_past_the_let_go() {
+    press("Escape");
+    ASSERT_TRUE(wait_for([&] { return !window_shown(); })) << "Escape did not hide the window";
+    std::this_thread::sleep_for(12s);
+    ASSERT_TRUE(control_rect("root_focus_scope").has_value()) << "the hidden history page was let go";
   }
   static bool clipboard_stays(const std::string& text) {
     std::this_thread::sleep_for(1500ms);  // proves that nothing is copied for a while
@@ -162,20 +170,17 @@ TEST_F(KeyboardJourney, AfterTheRowMenuClosesWithEscapeTheKeysAreTheListsAgain) 
   EXPECT_TRUE(clipboard_becomes("first words")) << test::xclip_paste().value_or("<nothing>");
 }
 
-TEST_F(KeyboardJourney, AWindowWhoseContentWasLetGoComesBackWithTheNewCopiesAndTakesTheKeys) {
+TEST_F(KeyboardJourney, AHistoryPageKeptThroughALongHideComesBackWithTheNewCopiesAndTakesTheKeys) {
   ASSERT_NO_FATAL_FAILURE(start_with_copies({"older words"}));
   // Never shown yet: the window has no content.
   EXPECT_FALSE(control_rect("root_focus_scope").has_value());
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
   ASSERT_TRUE(control_rect("root_focus_scope").has_value());
-  press("Escape");
-  ASSERT_TRUE(wait_for([&] { return !window_shown(); }));
-  ASSERT_TRUE(wait_for([&] { return !control_rect("root_focus_scope").has_value(); }, 30s))
-      << "the hidden window kept its content";
+  ASSERT_NO_FATAL_FAILURE(hide_past_the_let_go());
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("copied while hidden"));
 
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
-  screenshot("history-after-content-rebuilt");
+  screenshot("history-after-a-long-hide");
   // The newest copy is the first row; the second is the older one.
   press("Down");
   press("Down");
@@ -360,7 +365,7 @@ TEST_F(KeyboardJourney, AContentLetGoWhileHiddenComesBackScrolledWhereTheUserLef
   screenshot("settings-after-content-rebuilt");
 }
 
-TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelectedRow) {
+TEST_F(KeyboardJourney, AHistoryListKeptThroughALongHideComesBackScrolledToItsSelectedRow) {
   std::vector<std::string> copies;
   for (int i = 0; i < 24; ++i) copies.push_back("copy number " + std::to_string(i));
   program_ = start_child({RARARODAR_EXECUTABLE});
@@ -381,13 +386,13 @@ TEST_F(KeyboardJourney, AHistoryListLetGoWhileHiddenComesBackScrolledToItsSelect
   ASSERT_TRUE(list.has_value());
   const auto before = screenshot_folder() / "history-list-before-hide.png";
   (void)run({"import", "-window", "root", before.string()});
-  ASSERT_NO_FATAL_FAILURE(hide_until_the_content_goes());
+  ASSERT_NO_FATAL_FAILURE(hide_past_the_let_go());
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
   EXPECT_TRUE(wait_for([&] {
     const auto back = settled_control(oldest_row);
     return back && back->rect == oldest->rect;
   }, 20s)) << "the oldest row came back elsewhere";
-  const auto after = screenshot_folder() / "history-list-after-content-rebuilt.png";
+  const auto after = screenshot_folder() / "history-list-after-a-long-hide.png";
   (void)run({"import", "-window", "root", after.string()});
   // The list's rows look as they were left, the selected one among them (up to their times, which the
   // clock may have moved on).

@@ -227,7 +227,35 @@ TEST(MainWindowScene, TheContentPreparedBeforeTheFirstShowIsBuiltOffTheScreenAnd
   EXPECT_EQ(main.lifetime->drops(), 1);
 }
 
-std::vector<HistoryRowData> history_rows(int count);
+// The history page's row items: the list's delegates, shown or kept for reuse (the list's visual children).
+std::vector<QQuickItem*> history_row_items(DeferredMainWindow& main) {
+  std::vector<QQuickItem*> rows;
+  auto* list = main.window().findChild<QQuickItem*>(QStringLiteral("history-list"));
+  if (list == nullptr) return rows;
+  for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+    if (item->objectName().startsWith(QLatin1String("history-row-"))) rows.push_back(item);
+  }
+  std::ranges::sort(rows);
+  return rows;
+}
+
+QQuickItem* history_row_item(DeferredMainWindow& main, const QString& item_id) {
+  for (QQuickItem* row : history_row_items(main)) {
+    if (row->objectName() == QLatin1String("history-row-") + item_id) return row;
+  }
+  return nullptr;
+}
+
+std::vector<HistoryRowData> history_rows(int count) {
+  std::vector<HistoryRowData> rows(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    rows[static_cast<std::size_t>(i)].index = i;
+    rows[static_cast<std::size_t>(i)].item_id = "item-" + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].preview_text = "copy " + std::to_string(i);
+    rows[static_cast<std::size_t>(i)].has_text = true;
+  }
+  return rows;
+}
 
 TEST(MainWindowScene, AHiddenHistoryPageStaysAndOnlyWhatAHiddenWindowDoesWithoutGoes) {
   DeferredMainWindow main;
@@ -263,36 +291,6 @@ TEST(MainWindowScene, AHiddenHistoryPageStaysAndOnlyWhatAHiddenWindowDoesWithout
   main.window().hide();
   EXPECT_TRUE(main.wait_until_dropped());
   EXPECT_EQ(main.lifetime->drops(), 1);
-}
-
-// The history page's row items: the list's delegates, shown or kept for reuse (the list's visual children).
-std::vector<QQuickItem*> history_row_items(DeferredMainWindow& main) {
-  std::vector<QQuickItem*> rows;
-  auto* list = main.window().findChild<QQuickItem*>(QStringLiteral("history-list"));
-  if (list == nullptr) return rows;
-  for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems()) {
-    if (item->objectName().startsWith(QLatin1String("history-row-"))) rows.push_back(item);
-  }
-  std::ranges::sort(rows);
-  return rows;
-}
-
-QQuickItem* history_row_item(DeferredMainWindow& main, const QString& item_id) {
-  for (QQuickItem* row : history_row_items(main)) {
-    if (row->objectName() == QLatin1String("history-row-") + item_id) return row;
-  }
-  return nullptr;
-}
-
-std::vector<HistoryRowData> history_rows(int count) {
-  std::vector<HistoryRowData> rows(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    rows[static_cast<std::size_t>(i)].index = i;
-    rows[static_cast<std::size_t>(i)].item_id = "item-" + std::to_string(i);
-    rows[static_cast<std::size_t>(i)].preview_text = "copy " + std::to_string(i);
-    rows[static_cast<std::size_t>(i)].has_text = true;
-  }
-  return rows;
 }
 
 TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenWithRowItemsTheFirstShowFillsIn) {

@@ -21,9 +21,9 @@ void history_window_hidden(HistoryHandlerContext& context, HistoryPage page);
 // The window shows: rows let go are built again from the entries and shown.
 void history_window_shown(HistoryHandlerContext& context, HistoryPage page);
 
-// The page of a hidden window turned to the history page, which the window is about to show: its rows are started
-// now, before the window maps, and taken by the show that follows; let go when no show came before they did.
-// (The turn is heard after the page's own bindings, so the page is already built by then.)
+// The page of a hidden window turns to the history page, which the window is about to show: its rows are started
+// now, before the window maps, and taken by the show that follows; let go when no show came before they did. A
+// show request calls it before it turns the page, as the turn is heard only after the page's own reactions to it.
 void history_page_about_to_show(HistoryHandlerContext& context, HistoryPage page);
 // Calls history_page_about_to_show when `main_window` turns to the history page while `window` is hidden. The
 // context must outlive the connection given.

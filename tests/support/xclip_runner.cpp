@@ -107,15 +107,70 @@ std::optional<ProgramOutcome> run_program(const std::vector<std::string>& argv, 
   return outcome;
 }
 
-bool xclip_start_copy(std::string_view data, const std::string& target) {
-  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-i"};
-  if (!target.empty()) argv.insert(argv.end(), {"-t", target});
-  // A loaded X server may refuse a connection now and then; xclip then fails before it touches the clipboard.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto outcome = run_program(argv, data, false, std::chrono::seconds(10));
-    if (outcome && outcome->exit_status == 0) return true;
+std::unique_ptr<RacingXclip> RacingXclip::start(std::string_view data) {
+  // What xclip says goes to a file that is gone from its folder at once: this side reads it through its own
+  // descriptor, and xclip, writing to a file, can never be ended by a closed pipe while it owns the clipboard.
+  char said_path[] = "/tmp/rararodar-xclip-said-XXXXXX";
+  const int said_fd = ::mkstemp(said_path);
+  if (said_fd < 0) return nullptr;
+  int input_pipe[2];
+  if (::pipe2(input_pipe, O_CLOEXEC) != 0) {
+    ::unlink(said_path);
+    ::close(said_fd);
+    return nullptr;
   }
-  return false;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_adddup2(&actions, input_pipe[0], 0);
+  ::posix_spawn_file_actions_addopen(&actions, 1, said_path, O_WRONLY | O_APPEND, 0);
+  ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<std::string> argv = {"xclip", "-selection", "clipboard", "-i", "-quiet"};
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::unlink(said_path);
+  ::close(input_pipe[0]);
+  if (spawned != 0) {
+    ::close(input_pipe[1]);
+    ::close(said_fd);
+    return nullptr;
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  // A copy of a few bytes fits the pipe whole; xclip reads all of it before it asks for the clipboard.
+  const bool written = ::write(input_pipe[1], data.data(), data.size()) == static_cast<ssize_t>(data.size());
+  ::close(input_pipe[1]);
+  auto xclip = std::unique_ptr<RacingXclip>(new RacingXclip(pid, said_fd));
+  return written ? std::move(xclip) : nullptr;
+}
+
+RacingXclip::~RacingXclip() {
+  if (!ended()) {
+    ::kill(pid_, SIGKILL);  // still its own child: not yet waited for
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  ::close(said_fd_);
+}
+
+bool RacingXclip::ended() {
+  if (ended_) return true;
+  int status = 0;
+  ended_ = ::waitpid(pid_, &status, WNOHANG) == pid_;
+  return ended_;
+}
+
+bool RacingXclip::wait_until_asked_or_ended(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    char buffer[256];
+    for (ssize_t n; (n = ::read(said_fd_, buffer, sizeof buffer)) > 0;) said_.append(buffer, static_cast<size_t>(n));
+    if (asked()) return true;
+    if (ended()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(2'000);
+  }
 }
 
 bool xclip_copy(std::string_view data, const std::string& target) {

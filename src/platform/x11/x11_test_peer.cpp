@@ -86,6 +86,8 @@ class X11TestPeer::Impl final : public X11EventHandler {
   void handle_event(const xcb_generic_event_t& event) override {
     if ((event.response_type & 0x7F) == connection_->xfixes_event_base() + XCB_XFIXES_SELECTION_NOTIFY) {
       const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
+      // A closed owner leaves the clipboard to nobody: no program took it then.
+      if (notify.subtype != XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER) return;
       std::lock_guard lock(mutex_);
       ++owner_changes_;
       if (notify.selection == clipboard_) owner_change_times_.push_back(notify.selection_timestamp);

@@ -25,7 +25,8 @@ class X11TestPeer {
   // that does not `deliver` lists its targets but never answers a request for their data, like a hung program.
   bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver = true);
 
-  // How many times the CLIPBOARD changed owner since the peer started.
+  // How many times a program took the CLIPBOARD since the peer started (an owner that closed, leaving it to
+  // nobody, does not count).
   std::uint64_t clipboard_owner_changes();
   // The server time (ms) of each of them, as XFixes reported it.
   std::vector<std::uint32_t> clipboard_owner_change_times();

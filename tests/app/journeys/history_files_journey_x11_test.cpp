@@ -116,19 +116,6 @@ class HistoryFilesJourney : public ProgramJourney {
     return {shown, text};
   }
 
-  // Moves the history page's selection to the row of `id` with the arrow keys.
-  // One key at a time, each waited for: a key pressed before the last one moved the selection overshoots.
-  void select_row(const std::string& id) {
-    for (const char* key : {"Down", "Up"}) {
-      for (int row = 0; row < 12 && control_text("history-selected-state") != id; ++row) {
-        const std::string before = control_text("history-selected-state");
-        press(key);
-        if (!wait_for([&] { return control_text("history-selected-state") != before; }, 5s)) break;  // the end
-      }
-    }
-    ASSERT_EQ(control_text("history-selected-state"), id) << "the row cannot be selected";
-  }
-
   // Ends the program as the desktop ends it, and starts it again.
   void restart_program() {
     stop_child(program_);
@@ -329,7 +316,7 @@ TEST_F(HistoryFilesJourney, LongRowsGoBackToTheClipboardWhole) {
     EXPECT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
     EXPECT_TRUE(wait_for_keys()) << "the window did not take the keys";
     press("Home");
-    select_row(id);
+    select_history_row(id);
     (void)run({"import", "-window", "root", (screenshot_folder() / ("history-long-row-" + id + ".png")).string()});
     press("Return");
     return wait_for([&] { return test::xclip_paste() == std::optional<std::string>(text); });
@@ -576,7 +563,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   };
   ASSERT_TRUE(rows_shown(kLargeHistoryItems + 1)) << control_text("history-state");
 
-  ASSERT_NO_FATAL_FAILURE(select_row(large_history_id(0)));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(large_history_id(0)));
   (void)delete_selected_row();
   const std::string copied = "copied meanwhile " + home_.path().string();
   ASSERT_TRUE(test::xclip_copy(copied));
@@ -589,7 +576,7 @@ TEST_F(HistoryFilesJourney, ADeleteOnALargeHistoryIsUndoneInOrderAndTheEndWaitsF
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-delete-undone.png").string()});
 
   // The row of the sixth stored item, below the two copies and the first five.
-  ASSERT_NO_FATAL_FAILURE(select_row(large_history_id(5)));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(large_history_id(5)));
   const std::string deleted = delete_selected_row();
   ASSERT_EQ(deleted, large_history_id(5));
   stop_child(program_);
@@ -623,7 +610,7 @@ TEST_F(HistoryFilesJourney, ARowDeletedBeforeAnOlderHistoryIsWrittenBackStaysDel
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   ASSERT_TRUE(wait_for([&] { return control_text("history-state") == stored_rows; })) << control_text("history-state");
-  select_row(deleted);
+  select_history_row(deleted);
   ASSERT_EQ(delete_selected_row(), deleted);
   // The delete is over once it says so: history.json is written a moment before, and an outcome still on its
   // way would come after the merge's message.
@@ -670,7 +657,7 @@ TEST_F(HistoryFilesJourney, RowsDeletedBeforeARestartStayDeletedWhenAnOlderHisto
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   ASSERT_TRUE(wait_for([&] { return control_text("history-state") == "履歴: 6件"; })) << control_text("history-state");
   for (const std::string& id : {password, three}) {
-    ASSERT_NO_FATAL_FAILURE(select_row(id));
+    ASSERT_NO_FATAL_FAILURE(select_history_row(id));
     ASSERT_EQ(delete_selected_row(), id);
     ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(id) == std::string::npos; }));
   }
@@ -758,7 +745,7 @@ TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackWhileStoppedIsTakenInAtTheS
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_NO_FATAL_FAILURE(select_row(password));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(password));
   ASSERT_EQ(delete_selected_row(), password);
   ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(password) == std::string::npos; }));
   for (const char* text : {"four", "five"}) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
@@ -818,7 +805,7 @@ TEST_F(HistoryFilesJourney, ARowAnotherProgramEditedKeepsItsEdit) {
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_NO_FATAL_FAILURE(select_row(secret));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(secret));
   press("p");
   const auto pinned_in_file = [&] {
     const auto written = nlohmann::json::parse(test::read_file_text(history()), nullptr, false);
@@ -934,7 +921,7 @@ TEST_F(HistoryFilesJourney, AHistoryEditedWhileStoppedWithoutItsSafetyCopyLosesN
   }
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_NO_FATAL_FAILURE(select_row(one));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(one));
   ASSERT_EQ(delete_selected_row(), one);
   ASSERT_TRUE(wait_for([&] { return test::read_file_text(history()).find(one) == std::string::npos; }));
   ASSERT_NO_FATAL_FAILURE(copy_and_wait("four"));
@@ -1015,7 +1002,7 @@ TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackUndoesNoPinMadeSince) {
 
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_NO_FATAL_FAILURE(select_row(two));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(two));
   press("p");
   ASSERT_TRUE(wait_for(pinned_in_file)) << test::read_file_text(history());
   stop_child(program_);
@@ -1027,7 +1014,7 @@ TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackUndoesNoPinMadeSince) {
   EXPECT_TRUE(pinned_in_file()) << "the pin made since the copy was taken is undone";
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
-  ASSERT_NO_FATAL_FAILURE(select_row(two));
+  ASSERT_NO_FATAL_FAILURE(select_history_row(two));
   (void)run({"import", "-window", "root", (screenshot_folder() / "history-pin-kept-over-older-copy.png").string()});
 }
 

@@ -101,8 +101,7 @@ TEST_F(KeyboardJourney, ReturnInAPaletteWithNothingToRunLeavesThePageBehindAlone
 
   // History: the second row is selected, so Return on the page would copy it and hide the window.
   ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
-  press("Down");
-  press("Down");
+  ASSERT_NO_FATAL_FAILURE(select_history_row(stored_history_id("older words")));
   open_palette_with("zzqqxx");
   press("Return");
   EXPECT_TRUE(clipboard_stays("keep these words")) << test::xclip_paste().value_or("<nothing>");

@@ -59,8 +59,7 @@ TEST_F(ProgramEndToEnd, StaysResidentListsCopiesAndAnswersHotkeysAndASecondStart
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
   ASSERT_TRUE(wait_for_focus("search-input")) << "the history's search field never had the focus";
-  press("Down");
-  press("Down");
+  ASSERT_NO_FATAL_FAILURE(select_history_row(stored_history_id("second copy")));
   press("Return");
   EXPECT_TRUE(wait_for([] { return test::xclip_paste() == std::optional<std::string>("second copy"); }))
       << test::xclip_paste().value_or("<nothing>");

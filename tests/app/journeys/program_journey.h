@@ -269,6 +269,32 @@ class ProgramJourney : public ::testing::Test {
     }
     return texts;
   }
+  // The id of the newest stored history item holding exactly `text`; empty when none does.
+  std::string stored_history_id(const std::string& text) {
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto items = nlohmann::json::parse(test::read_file_text(history), nullptr, false);
+    if (!items.is_array()) return "";
+    for (const auto& item : items) {
+      const auto data = item.value("OriginalClipboardData", nlohmann::json::object());
+      if (data.is_object() && data.value("TextData", nlohmann::json()) == text) return item.value("Id", "");
+    }
+    return "";
+  }
+  // Moves the history page's selection to the row of `id` with the arrow keys, once that row is listed. One key
+  // at a time, each waited for: a key pressed before the last one moved the selection overshoots, and one
+  // pressed before the rows came moves nothing. Call inside ASSERT_NO_FATAL_FAILURE.
+  void select_history_row(const std::string& id) {
+    ASSERT_FALSE(id.empty()) << "no such stored row";
+    ASSERT_TRUE(wait_for([&] { return control_rect("history-row-" + id).has_value(); })) << "row " << id << " is not listed";
+    for (const char* key : {"Down", "Up"}) {
+      for (int row = 0; row < 12 && control_text("history-selected-state") != id; ++row) {
+        const std::string before = control_text("history-selected-state");
+        press(key);
+        if (!wait_for([&] { return control_text("history-selected-state") != before; }, 5s)) break;  // the end
+      }
+    }
+    ASSERT_EQ(control_text("history-selected-state"), id) << "the row cannot be selected";
+  }
   // Copies `text` with xclip and waits until the program has stored it as its newest history item. Call
   // inside ASSERT_NO_FATAL_FAILURE.
   void copy_and_wait(const std::string& text) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -27,7 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using rararodar::test::xclip_copy;
 using rararodar::test::xclip_paste;
-using rararodar::test::xclip_start_copy;
 
 std::string png_bytes() {
   auto image = make_bgra8_image(std::vector<std::byte>(8 * 6 * 4, std::byte{0x40}), 8, 6, 32, "image/bgra8", 1 << 20);
@@ -197,27 +195,35 @@ TEST_F(CaptureRoadTest, BurstStartedTwoMillisecondsApartStoresEachSurvivorOnce) 
   constexpr int copiers = 8;
   std::vector<std::string> copied;
   for (int i = 0; i < copies; ++i) copied.push_back("overlapping " + std::to_string(i));
+  std::vector<std::unique_ptr<test::RacingXclip>> started(copies);
   auto stored = stored_of_burst(*this, [&] {
     auto watcher = X11TestPeer::start();
     ASSERT_NE(watcher, nullptr);
-    const std::uint64_t changes_before = watcher->clipboard_owner_changes();
-    std::atomic<std::uint64_t> started{0};
+    const std::uint64_t taken_before = watcher->clipboard_owner_changes();
     const auto start = std::chrono::steady_clock::now() + 20ms;
     std::vector<std::thread> threads;
     for (int copier = 0; copier < copiers; ++copier) {
       threads.emplace_back([&, copier] {
         for (int i = copier; i < copies; i += copiers) {
           std::this_thread::sleep_until(start + i * 2ms);  // the burst's pace
-          const bool copying = xclip_start_copy(copied[static_cast<size_t>(i)]);
-          EXPECT_TRUE(copying);
-          started += copying ? 1 : 0;
+          started[static_cast<size_t>(i)] = test::RacingXclip::start(copied[static_cast<size_t>(i)]);
+          EXPECT_NE(started[static_cast<size_t>(i)], nullptr);
         }
       });
     }
     for (auto& thread : threads) thread.join();
-    // Every xclip takes the clipboard once, some long after it returned: the marker comes after the last.
-    if (started > 0) {
-      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(changes_before + started - 1, 60s));
+    // The marker comes after the X server took every request of the burst, so that no copier can take the
+    // clipboard after it.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    std::uint64_t asked = 0;
+    for (auto& xclip : started) {
+      if (!xclip) continue;
+      EXPECT_TRUE(xclip->wait_until_asked_or_ended(deadline)) << "an xclip of the burst never asked";
+      asked += xclip->asked() ? 1 : 0;
+    }
+    if (asked > 0) {
+      EXPECT_TRUE(watcher->wait_for_clipboard_owner_changes_beyond(taken_before + asked - 1, 120s))
+          << watcher->clipboard_owner_changes() - taken_before << " of " << asked << " requests reached the X server";
     }
   });
   RecordProperty("stored_of_500_started_2ms_apart", static_cast<int>(stored.size()));

@@ -17,6 +17,7 @@
 #include "app/window/focus_watch.h"
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
+#include "app/startup/command_line_answer.h"
 #include "app/startup/history_opened_ahead.h"
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
@@ -218,10 +219,14 @@ int finish_run(RunningParts& parts, LifecycleGate& gate, int loop_status, Window
 }  // namespace
 
 int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
+  const std::span<const std::string> after_program = arguments.subspan(std::min<size_t>(1, arguments.size()));
+  if (auto answer = command_line_answer(after_program, default_settings_path())) {
+    std::fputs(answer->c_str(), stdout);
+    return kExitSuccess;
+  }
   auto [commands, command_receiver] = make_resident_command_channel();
   ResidentInstanceClaim claim(commands);
-  auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
-                                   claim);
+  auto started = run_startup_steps(after_program, default_settings_path(), claim);
   if (!started) return fail_start(argc, argv, started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;

@@ -130,6 +130,18 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
   }
 }
 
+// A hotkey saved on Shift+Tab, which the recorder once stored, is refused at the start as a reserved one is,
+// before the display is needed: it would take the focus-back key from every program.
+TEST_F(ProgramExit, AHotkeySavedOnShiftTabIsRefused) {
+  std::filesystem::create_directories(settings.parent_path());
+  std::ofstream(settings) << R"({"UiHotKey2": "Shift+TAB"})";
+  auto run = run_program({}, {data_home, runtime_dir});
+  EXPECT_EQ(run.status, 2) << run.error_output;
+  EXPECT_NE(run.error_output.find("start-up failed: UiHotKey2 \"Shift+TAB\" names a reserved key combination"),
+            std::string::npos)
+      << run.error_output;
+}
+
 // --help and --version alone print the usage or the version and end well, before anything is read or made:
 // neither a display nor a settings file is needed. They ended with status 2 and "start-up failed".
 TEST_F(ProgramExit, HelpAndVersionAnswerAndEndWell) {

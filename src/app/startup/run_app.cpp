@@ -141,11 +141,15 @@ int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& 
 }
 
 std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, ColorSchemeProvider& scheme_provider,
-                                                          ResidentWiring& resident) {
+                                                          ResidentWiring& resident, MainWindow facade) {
   return std::make_unique<QuickActionPresenter>(
-      [&engine, &scheme_provider]() -> std::expected<LoadedQuickActionWindow, QString> {
+      [&engine, &scheme_provider, facade]() -> std::expected<LoadedQuickActionWindow, QString> {
         auto loaded = load_quick_action_window(engine, scheme_provider);
         if (!loaded) report("the quick action window could not be built: " + loaded.error().toStdString());
+        // A card built after the start or a save has the content font in force, as the card shown then has.
+        if (loaded) {
+          loaded->window->setProperty("content_font_family", QString::fromStdString(facade.get_content_font_family()));
+        }
         return loaded;
       },
       [resident = &resident] { resident->request_show(kPageHome); });
@@ -304,7 +308,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   connect_macro_editor_runs(*macro_editor, macros, registry, history, facade);
   auto macro_approval = start_macro_approval(*macro_editor);
   // The card a copy made in another program shows; built at its first show.
-  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident);
+  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident, facade);
   // A run from the palette or the home list reaches all of these, so the pages come after them.
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,

@@ -131,15 +131,20 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
 }
 
 // A hotkey saved on Shift+Tab, which the recorder once stored, is refused at the start as a reserved one is,
-// before the display is needed: it would take the focus-back key from every program.
-TEST_F(ProgramExit, AHotkeySavedOnShiftTabIsRefused) {
+// before the display is needed: it would take the focus-back key from every program. The refusal says in both
+// languages what to change where.
+TEST_F(ProgramExit, AHotkeySavedOnShiftTabIsRefusedWithTheSettingToChange) {
   std::filesystem::create_directories(settings.parent_path());
   std::ofstream(settings) << R"({"UiHotKey2": "Shift+TAB"})";
   auto run = run_program({}, {data_home, runtime_dir});
   EXPECT_EQ(run.status, 2) << run.error_output;
-  EXPECT_NE(run.error_output.find("start-up failed: UiHotKey2 \"Shift+TAB\" names a reserved key combination"),
-            std::string::npos)
-      << run.error_output;
+  for (const std::string& said :
+       {"start-up failed: UiHotKey2 \"Shift+TAB\" names a reserved key combination; set \"UiHotKey2\" in " +
+            settings.string() + " to another combination",
+        "起動できませんでした: ホットキー Shift+TAB（UiHotKey2）は予約されている組み合わせのため、起動できません。" +
+            settings.string() + " の \"UiHotKey2\" を別の組み合わせ"}) {
+    EXPECT_NE(run.error_output.find(said), std::string::npos) << run.error_output;
+  }
 }
 
 // --help and --version alone print the usage or the version and end well, before anything is read or made:

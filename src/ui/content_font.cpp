@@ -38,6 +38,9 @@ void apply_content_font(std::string_view family_utf8) {
   if (family_utf8.empty()) return;
   const QString family = QString::fromUtf8(family_utf8.data(), static_cast<qsizetype>(family_utf8.size()));
   QFont application = QGuiApplication::font();
+  // Every text made since the family was last given took it from the application's font: a save that keeps
+  // the family has nothing to change.
+  if (application.families() == QStringList{family}) return;
   application.setFamilies({family});
   QGuiApplication::setFont(application);
   for (QWindow* window : QGuiApplication::topLevelWindows()) {

@@ -41,8 +41,9 @@ constexpr std::array<DoublePressSpelling, 4> kJapaneseDoublePress{{
 
 constexpr std::array<std::string_view, 3> kDoublePressCanonical{"CTRL*2", "SHIFT*2", "ALT*2"};
 
-constexpr std::array<std::string_view, 7> kReservedCombinations{
-    "ALT+F4", "ALT+TAB", "ALT+SPACE", "ALT+ESCAPE", "CTRL+ESCAPE", "ALT+CTRL+DELETE", "CTRL+SHIFT+ESCAPE",
+// Shift+Tab moves the focus back in every program: a global hotkey on it would take that from all of them.
+constexpr std::array<std::string_view, 8> kReservedCombinations{
+    "ALT+F4", "ALT+TAB", "ALT+SPACE", "ALT+ESCAPE", "CTRL+ESCAPE", "ALT+CTRL+DELETE", "CTRL+SHIFT+ESCAPE", "SHIFT+TAB",
 };
 
 struct NamedKey {

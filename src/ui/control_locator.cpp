@@ -3,6 +3,7 @@
 #include "common/json_writing.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -26,6 +27,17 @@ QRect to_screen(QQuickWindow& window, const QRectF& scene_rect) {
       .toAlignedRect();
 }
 
+// The family the first text at or inside the element is drawn in.
+QString first_text_family(const QQuickItem& item) {
+  if (const QVariant font = item.property("font"); font.typeId() == QMetaType::QFont) {
+    return font.value<QFont>().family();
+  }
+  for (const QQuickItem* child : item.childItems()) {
+    if (QString family = first_text_family(*child); !family.isEmpty()) return family;
+  }
+  return {};
+}
+
 ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
   const QRectF scene = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
   QRectF view(0, 0, window.width(), window.height());
@@ -43,6 +55,7 @@ ControlLocation location_of(QQuickWindow& window, QQuickItem& item) {
     location.object_path += at->objectName();
   }
   location.text = item.property("text").toString();
+  location.font_family = first_text_family(item);
   if (const QVariant checked = item.property("checked"); checked.isValid()) location.checked = checked.toBool();
   for (QQuickItem* at = window.activeFocusItem(); at != nullptr && !location.holds_focus; at = at->parentItem())
     location.holds_focus = at == &item;
@@ -127,6 +140,7 @@ QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArr
         .field("text", location->text.toStdString())
         .field("focus", location->holds_focus)
         .field("object_path", location->object_path.toStdString())
+        .field("font_family", location->font_family.toStdString())
         .object("view", [&](JsonObjectWriter& view) { write_rect(view, location->view); });
     if (location->checked) writer.field("checked", *location->checked);
   }

@@ -20,6 +20,7 @@ struct ControlLocation {
   QString text;  // the element's `text` property (a label, a notice), empty when it has none
   std::optional<bool> checked;  // for elements with a "checked" property: check boxes, switches, buttons
   bool holds_focus = false;  // the window's active focus item is the element or one inside it
+  QString font_family;  // the family of the first text at or inside the element, empty when it holds none
   QString object_path;  // the objectNames of the element and its named ancestors, innermost first, '/' between
 };
 
@@ -30,7 +31,8 @@ struct ControlLocation {
 
 // The answer to one request line (the objectName) as one line of JSON:
 // {"name":..,"found":true,"x":..,"y":..,"width":..,"height":..,"visible":..,"enabled":..,"text":..,
-//  "focus":..,"object_path":..,"view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the element has that property, or
+//  "focus":..,"object_path":..,"font_family":..,"view":{"x":..,"y":..,"width":..,"height":..}} and "checked":.. where the
+// element has that property, or
 // "found":false.
 [[nodiscard]] QByteArray answer_control_request(const QList<QWindow*>& windows, const QByteArray& request_line);
 

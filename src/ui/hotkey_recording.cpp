@@ -59,6 +59,7 @@ std::optional<std::string> virtual_key_name(std::string_view raw_key_utf8) {
 }
 
 QString hotkey_raw_key_text(int key, Qt::KeyboardModifiers modifiers, const QString& event_text) {
+  if (key == Qt::Key_Backtab) return {};
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
     return text_of(kFirstFunctionKey + static_cast<char32_t>(key - Qt::Key_F1));
   }
@@ -66,6 +67,17 @@ QString hotkey_raw_key_text(int key, Qt::KeyboardModifiers modifiers, const QStr
     if (qt_key == key) return text_of(code);
   }
   return normalize_key(key, modifiers, event_text, false).text;
+}
+
+HotkeyModifiers hotkey_held_modifiers(int key, Qt::KeyboardModifiers modifiers) {
+  HotkeyModifiers held{modifiers.testFlag(Qt::ControlModifier), modifiers.testFlag(Qt::ShiftModifier),
+                       modifiers.testFlag(Qt::AltModifier), modifiers.testFlag(Qt::MetaModifier)};
+  if (key == Qt::Key_Meta) {
+    held.alt = true;
+    held.win = false;
+  }
+  if (key == Qt::Key_Super_L || key == Qt::Key_Super_R) held.win = true;
+  return held;
 }
 
 bool is_hotkey_field(std::string_view field_id) { return hotkey_slot_of_capture_field(field_id).has_value(); }

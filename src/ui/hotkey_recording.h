@@ -15,7 +15,8 @@ namespace rararodar {
 std::optional<std::string> virtual_key_name(std::string_view raw_key_utf8);
 
 // The raw key text of a key press for hotkey recording: the shared key normaliser's text, plus the
-// function keys and the other special keys it leaves without text.
+// function keys and the other special keys it leaves without text. Shift+Tab (Backtab) has no text: it is not
+// Tab with Shift, and a hotkey on it would take the focus-back key from every program.
 QString hotkey_raw_key_text(int key, Qt::KeyboardModifiers modifiers, const QString& event_text);
 
 inline constexpr std::string_view kWinHotkeyText = "Win hotkeys are not supported.";
@@ -41,6 +42,11 @@ struct HotkeyModifiers {
   bool alt = false;
   bool win = false;
 };
+
+// The modifiers held at a key press for hotkey recording, the same whatever order they were pressed in. The
+// toolkit counts a modifier key's own press as held; on the usual keymaps Alt pressed with Shift held is
+// Meta_L, which shares Alt's modifier, so that press is Alt, not the Super key. A Super key press is.
+HotkeyModifiers hotkey_held_modifiers(int key, Qt::KeyboardModifiers modifiers);
 
 // One key press while a hotkey field records. `accepts` is the hotkey grammar.
 HotkeyRecordingOutcome record_hotkey_key(std::string_view raw_key_utf8, HotkeyModifiers held,

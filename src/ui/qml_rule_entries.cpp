@@ -55,8 +55,14 @@ QVariantMap KeyLayerEntry::normalize(int key, int modifiers, const QString& text
           {QStringLiteral("meta"), normalized.meta},       {QStringLiteral("repeat"), normalized.repeat}};
 }
 
-QString KeyLayerEntry::hotkey_key_text(int key, int modifiers, const QString& text) const {
-  return hotkey_raw_key_text(key, Qt::KeyboardModifiers::fromInt(modifiers), text);
+QVariantMap KeyLayerEntry::hotkey_press(int key, int modifiers, const QString& text) const {
+  const auto flags = Qt::KeyboardModifiers::fromInt(modifiers);
+  const HotkeyModifiers held = hotkey_held_modifiers(key, flags);
+  return {{QStringLiteral("text"), hotkey_raw_key_text(key, flags, text)},
+          {QStringLiteral("control"), held.ctrl},
+          {QStringLiteral("shift"), held.shift},
+          {QStringLiteral("alt"), held.alt},
+          {QStringLiteral("meta"), held.win}};
 }
 
 QVariantMap KeyLayerEntry::decide(const QString& text, const QVariantMap& state, QAbstractItemModel* palette_rows) const {

@@ -40,9 +40,10 @@ class KeyLayerEntry final : public QObject {
 
   // text, control, shift, alt, meta, repeat
   Q_INVOKABLE QVariantMap normalize(int key, int modifiers, const QString& text, bool auto_repeat) const;
-  // The key text a recording hotkey field hands to the capture handler (function keys and the keys with
-  // no character of their own get their fixed codes).
-  Q_INVOKABLE QString hotkey_key_text(int key, int modifiers, const QString& text) const;
+  // What a recording hotkey field hands to the capture handler: the key text (function keys and the keys
+  // with no character of their own get their fixed codes) and the held modifiers as text, control, shift,
+  // alt and meta.
+  Q_INVOKABLE QVariantMap hotkey_press(int key, int modifiers, const QString& text) const;
   // `state` carries the MainWindowKeyState flags by their names; `palette_rows` is the palette's model.
   Q_INVOKABLE QVariantMap decide(const QString& text, const QVariantMap& state, QAbstractItemModel* palette_rows) const;
 };

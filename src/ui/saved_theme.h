@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QQuickWindow>
-
 #include <string_view>
 
 #include "ui/main_window.h"
 
 namespace rararodar {
 
-// Brings a saved theme ("System", "Light" or "Dark") and font family to the main window and the font
-// family to the quick action window; a window that is gone is skipped.
-void apply_saved_theme(MainWindow& main, QQuickWindow* quick_action, std::string_view theme,
-                       std::string_view font_family);
+// Brings a saved theme ("System", "Light" or "Dark") to the main window (skipped once it is gone) and the saved
+// font family to every text of every window of the program: what the start shows and what a save changes.
+void apply_saved_theme(MainWindow& main, std::string_view theme, std::string_view font_family);
 
 }  // namespace rararodar

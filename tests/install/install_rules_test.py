@@ -6,6 +6,7 @@ Usage: install_rules_test.py BUILD_DIR"""
 import gzip
 import os
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -111,6 +112,18 @@ class Install(unittest.TestCase):
         self.assertIn(f'"Rararodar {project_version()}"', page.splitlines()[0])
         for section in ("NAME", "SYNOPSIS", "OPTIONS", "FILES", "SIGNALS", "EXIT STATUS"):
             self.assertIn(f"\n.SH {section}\n", page)
+
+    # Each option the program's usage names is an option of the man page, and the version is the package's.
+    def test_the_man_page_and_the_usage_name_the_same_options(self):
+        page = gzip.decompress((self.prefix / "share/man/man1/rararodar.1.gz").read_bytes()).decode()
+        options = page.split("\n.SH OPTIONS\n", 1)[1].split("\n.SH ", 1)[0]
+        usage = run(str(self.prefix / "bin/rararodar"), "--help")
+        named = re.findall(r"^  (--[a-z-]+)", usage, re.MULTILINE)
+        self.assertEqual(named, ["--settings", "--help", "--version"])
+        for option in named:
+            self.assertRegex(options, r"\n\.BI? " + re.escape(option.replace("-", "\\-")) + r"[ \n]")
+        self.assertEqual(run(str(self.prefix / "bin/rararodar"), "--version"),
+                         f"rararodar {project_version()}\n")
 
     # The FILES section put the lock that keeps one copy running in the data folder's .resident/.
     def test_the_man_page_puts_the_lock_in_the_runtime_folder(self):

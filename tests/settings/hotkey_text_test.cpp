@@ -50,6 +50,8 @@ TEST(HotkeyGrammar, NormalisationTable) {
       {"Shift+Ctrl+Escape", "!UiHotKeyReserved"},
       {"Alt+F4", "!UiHotKeyReserved"},
       {"alt + tab", "!UiHotKeyReserved"},
+      {"Shift+TAB", "!UiHotKeyReserved"},
+      {"Ctrl+Shift+Tab", "CTRL+SHIFT+TAB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -34,7 +34,7 @@ Window {
     Rectangle { objectName: "plain"; x: 10; y: 20; width: 50; height: 30 }
     Rectangle { objectName: "hidden"; visible: false; width: 5; height: 5 }
     Rectangle { objectName: "disabled"; enabled: false; x: 70; y: 20; width: 10; height: 10 }
-    Text { objectName: "label"; x: 10; y: 60; text: "履歴を利用できません。" }
+    Text { objectName: "label"; x: 10; y: 60; text: "履歴を利用できません。"; font.family: "DejaVu Serif" }
     Rectangle { objectName: "twice"; visible: false; width: 5; height: 5 }
     Rectangle { objectName: "twice"; x: 5; y: 250; width: 6; height: 7 }
     Item {
@@ -159,10 +159,11 @@ TEST_F(ControlLocatorTest, FollowsScrollingAndHiddenWindows) {
 TEST_F(ControlLocatorTest, AnswersOneLineOfJsonPerRequest) {
   const auto found = nlohmann::json::parse(answer_control_request(windows(), "disabled\r\n").toStdString());
   EXPECT_EQ(found, nlohmann::json::parse(R"({"name": "disabled", "found": true, "x": 270, "y": 120, "width": 10,
-      "height": 10, "visible": true, "enabled": false, "text": "", "focus": false, "object_path": "disabled", "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
+      "height": 10, "visible": true, "enabled": false, "text": "", "focus": false, "object_path": "disabled", "font_family": "", "view": {"x": 200, "y": 100, "width": 400, "height": 300}})"));
   // What a text element shows comes with it, so a test can read what the user sees.
   const auto label = nlohmann::json::parse(answer_control_request(windows(), "label\n").toStdString());
   EXPECT_EQ(label.value("text", ""), "履歴を利用できません。");
+  EXPECT_EQ(label.value("font_family", ""), "DejaVu Serif");
   const QByteArray missing = answer_control_request(windows(), "missing\n");
   EXPECT_EQ(missing, QByteArray(R"({"found":false,"name":"missing"})" "\n"));
 }

@@ -226,6 +226,13 @@ TEST(VirtualKeyName, QtKeysReachTheirNamesThroughTheNormaliser) {
       {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16", "V"},
       {Qt::Key_Comma, Qt::NoModifier, ",", std::nullopt},
       {Qt::Key_Control, Qt::ControlModifier, "", std::nullopt},
+      {Qt::Key_Tab, Qt::NoModifier, "\t", "TAB"},
+      // Shift+Tab is a key of its own with no name, not Tab with Shift.
+      {Qt::Key_Backtab, Qt::ShiftModifier, "", std::nullopt},
+      {Qt::Key_Backtab, Qt::ShiftModifier, "\t", std::nullopt},
+      {Qt::Key_Meta, Qt::ShiftModifier | Qt::MetaModifier, "", std::nullopt},
+      {Qt::Key_Super_L, Qt::NoModifier, "", std::nullopt},
+      {Qt::Key_VolumeUp, Qt::NoModifier, "", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(virtual_key_name(hotkey_raw_key_text(c.key, c.modifiers, c.text).toStdString()), c.name) << c.key;
@@ -264,6 +271,62 @@ TEST(HotkeyRecording, KeysBecomeHotkeyTextsOrKeepRecording) {
   // The grammar's refusal ends the recording.
   const auto refuse_all = [](std::string_view) { return false; };
   EXPECT_EQ(record_hotkey_key("v", {true, false, false, false}, "hotkey", refuse_all).step, S::refused);
+}
+
+// Presses as the toolkit reports them on X11 with the us keymap, each modifier's own press counted as held:
+// Alt pressed while Shift is held is Meta_L, reported as the Meta key with the Meta modifier.
+struct Press {
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+};
+
+// The outcome of each press of one recording, fed press by press until a step ends it.
+std::vector<HotkeyRecordingOutcome> record_presses(const std::vector<Press>& presses) {
+  const auto grammar = [](std::string_view text) {
+    return parse_double_tap_trigger(text).kind != HotkeyTriggerKind::Invalid;
+  };
+  std::vector<HotkeyRecordingOutcome> steps;
+  for (const Press& press : presses) {
+    steps.push_back(record_hotkey_key(hotkey_raw_key_text(press.key, press.modifiers, press.text).toStdString(),
+                                      hotkey_held_modifiers(press.key, press.modifiers), "hotkey-secondary", grammar));
+    if (steps.back().step != HotkeyRecordingStep::keep_going) break;
+  }
+  return steps;
+}
+
+TEST(HotkeyRecording, TheOrderOfTheModifierPressesChangesNothing) {
+  using S = HotkeyRecordingStep;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
+                              meta = Qt::MetaModifier;
+  const Press v{Qt::Key_V, ctrl | shift | alt, "\x16"};
+  const std::vector<std::vector<Press>> orders{
+      {{Qt::Key_Control, ctrl, ""}, {Qt::Key_Shift, ctrl | shift, ""}, {Qt::Key_Meta, ctrl | shift | meta, ""}, v},
+      {{Qt::Key_Shift, shift, ""}, {Qt::Key_Meta, shift | meta, ""}, {Qt::Key_Control, ctrl | shift | alt, ""}, v},
+      {{Qt::Key_Alt, alt, ""}, {Qt::Key_Shift, alt | shift, ""}, {Qt::Key_Control, ctrl | shift | alt, ""}, v},
+  };
+  for (const auto& order : orders) {
+    const auto steps = record_presses(order);
+    ASSERT_EQ(steps.size(), 4u) << "a modifier's press ended the recording";
+    EXPECT_EQ(steps[2].preview, "Ctrl + Shift + Alt");
+    EXPECT_EQ(steps[3].step, S::stored);
+    EXPECT_EQ(steps[3].hotkey_text, "Ctrl+Shift+Alt+V");
+  }
+}
+
+TEST(HotkeyRecording, ShiftTabKeepsRecordingAndTheSuperKeyIsRefused) {
+  using S = HotkeyRecordingStep;
+  const auto tab_back = record_presses({{Qt::Key_Shift, Qt::ShiftModifier, ""}, {Qt::Key_Backtab, Qt::ShiftModifier, ""}});
+  ASSERT_EQ(tab_back.size(), 2u);
+  EXPECT_EQ(tab_back[1].step, S::keep_going);
+  EXPECT_EQ(tab_back[1].preview, "Shift");
+  // A press of the Super key alone, and a key with it held.
+  EXPECT_EQ(record_presses({{Qt::Key_Super_L, Qt::NoModifier, ""}}).back().step, S::win_refused);
+  EXPECT_EQ(record_presses({{Qt::Key_Control, Qt::ControlModifier, ""}, {Qt::Key_Super_R, Qt::ControlModifier, ""}})
+                .back()
+                .step,
+            S::win_refused);
+  EXPECT_EQ(record_presses({{Qt::Key_V, Qt::MetaModifier, "v"}}).back().step, S::win_refused);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The quick action window's QML on the offscreen platform: content parts, size binding and gestures.
 #include <QAccessible>
+#include <QFont>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -121,17 +123,39 @@ TEST_F(QuickActionWindowTest, ExactlyOnePartAndTheAccessibleCardLabel) {
   EXPECT_EQ(open->text(QAccessible::Name), "Open Rararodar Home");
 }
 
-TEST_F(QuickActionWindowTest, SavedThemeReachesBothWindowsAndSkipsAGoneOne) {
+// The family of the first text at or inside `item`, empty when it holds none.
+QString first_text_family(QQuickItem* item) {
+  if (item == nullptr) return {};
+  if (const QVariant font = item->property("font"); font.typeId() == QMetaType::QFont) {
+    return font.value<QFont>().family();
+  }
+  for (QQuickItem* child : item->childItems()) {
+    if (QString family = first_text_family(child); !family.isEmpty()) return family;
+  }
+  return {};
+}
+
+// The saved font is the default of every text of every window: the texts already made take it at once, the
+// ones made later from the start. Only the texts bound to the content font followed it; a button's label kept
+// the toolkit's default.
+TEST_F(QuickActionWindowTest, SavedFontReachesEveryTextOfEveryWindowMadeBeforeOrAfter) {
+  const QFont toolkit_default = QGuiApplication::font();
   test::OffscreenMainWindow main;
-  apply_saved_theme(main.facade(), &window(), "Dark", "Noto Sans");
+  ASSERT_NE(main.item("settings-button"), nullptr);
+  apply_saved_theme(main.facade(), "Dark", "DejaVu Serif");
   EXPECT_EQ(main.facade().get_theme_mode(), "Dark");
-  EXPECT_EQ(main.facade().get_content_font_family(), "Noto Sans");
-  EXPECT_EQ(window().property("content_font_family").toString(), "Noto Sans");
-  QQuickItem* kind = item("quick-action-kind");
-  ASSERT_NE(kind, nullptr);
-  EXPECT_EQ(kind->property("font").value<QFont>().family(), "Noto Sans");
-  apply_saved_theme(main.facade(), nullptr, "Light", "Serif");
+  EXPECT_EQ(main.facade().get_content_font_family(), "DejaVu Serif");
+  EXPECT_EQ(window().property("content_font_family").toString(), "DejaVu Serif");
+  EXPECT_EQ(first_text_family(item("quick-action-kind")), "DejaVu Serif");
+  EXPECT_EQ(first_text_family(main.item("settings-button")), "DejaVu Serif");
+  test::OffscreenMainWindow later;
+  EXPECT_EQ(first_text_family(later.item("settings-button")), "DejaVu Serif");
+  // A second save reaches the texts the first one gave the family to.
+  apply_saved_theme(main.facade(), "Light", "DejaVu Sans Mono");
   EXPECT_EQ(main.facade().get_theme_mode(), "Light");
+  EXPECT_EQ(first_text_family(main.item("settings-button")), "DejaVu Sans Mono");
+  EXPECT_EQ(first_text_family(later.item("settings-button")), "DejaVu Sans Mono");
+  QGuiApplication::setFont(toolkit_default);
 }
 
 }  // namespace

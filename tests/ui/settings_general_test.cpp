@@ -92,7 +92,8 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
     bool repeat;
     Capture expected;
   } presses[] = {
-      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, QString(), false, {"\t", false, true, false, false}},
+      // Shift+Tab is no Tab with Shift: it comes with no key text, so nothing is recorded.
+      {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, QString(), false, {"", false, true, false, false}},
       {"Escape", Qt::Key_Escape, {}, QStringLiteral("\x1b"), false, {"\x1b", false, false, false, false}},
       {"Tab", Qt::Key_Tab, {}, QStringLiteral("\t"), false, {"\t", false, false, false, false}},
       {"Space", Qt::Key_Space, {}, QStringLiteral(" "), false, {" ", false, false, false, false}},
@@ -104,6 +105,10 @@ TEST(SettingsHotkeyRow, RecordingHandsEveryPressOverUnchangedAndOnlyInItsOwnRow)
       {"Ctrl+Alt+K", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("\x0b"), false,
        {"k", true, false, true, false}},
       {"Meta+F5", Qt::Key_F5, Qt::MetaModifier, QString(), false, {"\uF708", false, false, false, true}},
+      // Alt pressed with Shift held is the keymap's Meta key: Alt, not the Super key, which is.
+      {"Alt after Shift", Qt::Key_Meta, Qt::ShiftModifier | Qt::MetaModifier, QString(), false,
+       {"", false, true, true, false}},
+      {"Super alone", Qt::Key_Super_L, {}, QString(), false, {"", false, false, false, true}},
   };
   for (const auto& p : presses) {
     SCOPED_TRACE(p.what);

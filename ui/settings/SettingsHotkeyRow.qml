@@ -48,9 +48,9 @@ FocusScope {
                 record.take_focus()
             }
             onKey_captured: (key, modifiers, text, repeated) => {
-                const pressed = KeyLayer.normalize(key, modifiers, text, repeated)
-                row.page.raise_hotkey_key_captured(KeyLayer.hotkey_key_text(key, modifiers, text),
-                                                  pressed.control, pressed.shift, pressed.alt, pressed.meta)
+                const pressed = KeyLayer.hotkey_press(key, modifiers, text)
+                row.page.raise_hotkey_key_captured(pressed.text, pressed.control, pressed.shift, pressed.alt,
+                                                  pressed.meta)
             }
         }
         SettingsComboBox {

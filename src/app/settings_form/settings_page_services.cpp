@@ -1,5 +1,7 @@
 #include "app/settings_form/settings_page_services.h"
 
+#include "ui/saved_theme.h"
+
 namespace rararodar {
 
 SettingsPageServices settings_page_services(MainWindow window) {
@@ -7,8 +9,7 @@ SettingsPageServices settings_page_services(MainWindow window) {
           .show_summary = [window](std::string_view text) mutable { window.set_settings_summary_text(text); },
           .apply_look =
               [window](std::string_view theme, std::string_view font_family) mutable {
-                window.set_theme_mode(theme);
-                window.set_content_font_family(font_family);
+                apply_saved_theme(window, theme, font_family);
               },
           .discard_ai_switches =
               [ai = window.ai_settings_page()]() mutable {

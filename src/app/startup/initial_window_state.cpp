@@ -5,6 +5,7 @@
 #include "app/settings_form/general_settings_form.h"
 #include "common/program_version.h"
 #include "ui/main_window.h"
+#include "ui/saved_theme.h"
 
 namespace rararodar {
 
@@ -96,7 +97,8 @@ void apply_initial_window_state(MainWindow& w, const InitialWindowState& st) {
   page.set_memory_size_limit_text(st.memory_size_limit_text);
   page.set_temp_directory_text(st.temp_directory_text);
 
-  w.set_theme_mode(st.theme_mode);
+  // The saved font is the font field's text at the start; it is in force from the first frame, as after a save.
+  apply_saved_theme(w, st.theme_mode, st.font_family_input);
   // The form starts as what the file holds, and so does its saved twin.
   write_saved_settings_form(page, st.form);
   write_settings_form(page, st.form);

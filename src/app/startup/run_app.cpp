@@ -17,6 +17,7 @@
 #include "app/window/focus_watch.h"
 #include "app/window/hotkey_recording_watch.h"
 #include "app/wiring/handler_table.h"
+#include "app/startup/command_line_answer.h"
 #include "app/startup/history_opened_ahead.h"
 #include "app/startup/hotkey_refusal.h"
 #include "app/startup/program_context.h"
@@ -140,11 +141,15 @@ int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& 
 }
 
 std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, ColorSchemeProvider& scheme_provider,
-                                                          ResidentWiring& resident) {
+                                                          ResidentWiring& resident, MainWindow facade) {
   return std::make_unique<QuickActionPresenter>(
-      [&engine, &scheme_provider]() -> std::expected<LoadedQuickActionWindow, QString> {
+      [&engine, &scheme_provider, facade]() -> std::expected<LoadedQuickActionWindow, QString> {
         auto loaded = load_quick_action_window(engine, scheme_provider);
         if (!loaded) report("the quick action window could not be built: " + loaded.error().toStdString());
+        // A card built after the start or a save has the content font in force, as the card shown then has.
+        if (loaded) {
+          loaded->window->setProperty("content_font_family", QString::fromStdString(facade.get_content_font_family()));
+        }
         return loaded;
       },
       [resident = &resident] { resident->request_show(kPageHome); });
@@ -218,10 +223,14 @@ int finish_run(RunningParts& parts, LifecycleGate& gate, int loop_status, Window
 }  // namespace
 
 int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
+  const std::span<const std::string> after_program = arguments.subspan(std::min<size_t>(1, arguments.size()));
+  if (auto answer = command_line_answer(after_program, default_settings_path())) {
+    std::fputs(answer->c_str(), stdout);
+    return kExitSuccess;
+  }
   auto [commands, command_receiver] = make_resident_command_channel();
   ResidentInstanceClaim claim(commands);
-  auto started = run_startup_steps(arguments.subspan(std::min<size_t>(1, arguments.size())), default_settings_path(),
-                                   claim);
+  auto started = run_startup_steps(after_program, default_settings_path(), claim);
   if (!started) return fail_start(argc, argv, started.error());
   if (!*started) return kExitSuccess;
   StartedStores& stores = **started;
@@ -299,7 +308,7 @@ int run_app(int& argc, char** argv, std::span<const std::string> arguments) {
   connect_macro_editor_runs(*macro_editor, macros, registry, history, facade);
   auto macro_approval = start_macro_approval(*macro_editor);
   // The card a copy made in another program shows; built at its first show.
-  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident);
+  auto quick_action_presenter = start_quick_actions(engine, scheme_provider, **resident, facade);
   // A run from the palette or the home list reaches all of these, so the pages come after them.
   auto pages = start_pages({store, stores, window, facade, ai.ai, recommendation, consent, shell, history, paste},
                            RunSources{registry, custom_ai->run_definitions, custom_ai->list_entries,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/startup/command_line_answer.h"
 #include "settings/settings_file.h"
 
 namespace rararodar {
@@ -34,8 +35,9 @@ std::string refusal_text(const std::filesystem::path& path, const std::filesyste
 std::string refused_arguments_text(std::span<const std::string> arguments, const std::filesystem::path& default_path) {
   std::string given;
   for (const auto& argument : arguments) given += (given.empty() ? "" : " ") + argument;
-  return "these arguments are not accepted: " + given + "\nusage: rararodar [--settings " + default_path.string() +
-         "]\n  --settings PATH  the settings file; only " + default_path.string() + " is allowed";
+  std::string usage = usage_text(default_path);
+  usage.pop_back();  // the failure's line ends where it is printed
+  return "these arguments are not accepted: " + given + "\n" + usage;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::expected<std::optional<StartedStores>, StartupFailure> run_startup_steps(
 
   stores.temp_cache = RARARODAR_TRY(open_startup_temp_cache(view.settings, view.settings_path));
 
-  stores.hotkeys = RARARODAR_TRY(build_startup_hotkey_table(view.settings, view.hotkey_text));
+  stores.hotkeys = RARARODAR_TRY(build_startup_hotkey_table(view.settings, view.hotkey_text, view.settings_path));
 
   auto claimed = RARARODAR_TRY(instance_claim.claim(stores.data_folder / ".resident", "production"));
   if (claimed == InstanceClaimOutcome::forwarded_to_running_instance) return std::nullopt;

@@ -291,6 +291,24 @@ TEST_F(StartupJourney, ATakenHotkeyIsNamedOnStandardErrorAndInAWindow) {
   EXPECT_EQ(close_message_window(window), 2);
 }
 
+// A hotkey saved on Shift+Tab, as the recorder once stored it, is refused like any other reserved one, and a start
+// from the menu, which has no terminal, says in a window which setting of which file to change: the start used to
+// say it on standard error alone.
+TEST_F(StartupJourney, AHotkeySavedOnShiftTabIsRefusedInAWindowThatNamesTheSettingToChange) {
+  fs::create_directories(data_folder());
+  std::ofstream(data_folder() / "settings.json") << R"({"UiHotKey2": "Shift+TAB"})";
+  start_program();
+  const std::string window = message_window();
+  ASSERT_FALSE(window.empty()) << test::read_file_text(error_log());
+  screenshot_message_window(window, "shift-tab-hotkey.png");
+  const std::string said = test::read_file_text(error_log());
+  EXPECT_NE(said.find("rararodar: 起動できませんでした: ホットキー Shift+TAB（UiHotKey2）は予約されている組み合わせの"
+                      "ため、起動できません。" + (data_folder() / "settings.json").string() + " の \"UiHotKey2\" を"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(close_message_window(window), 2);
+}
+
 // A start refused for a taken hotkey waited on its message window through a session's end (SIGTERM), Ctrl+C and
 // a closed terminal, and piled up; a later start meanwhile said "another copy may be running, but it could not
 // be reached or verified".

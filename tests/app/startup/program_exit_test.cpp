@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_version.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -17,18 +18,32 @@ namespace {
 struct Run {
   int status = -1;
   std::string error_output;
+  std::string output;
 };
 
-// Runs the program with `arguments` and `environment` only, collecting its standard error; `wrapper` (a
-// program and its arguments) runs it when given.
+std::string read_all(int descriptor) {
+  std::string text;
+  std::array<char, 4096> buffer;
+  ssize_t n = 0;
+  while ((n = ::read(descriptor, buffer.data(), buffer.size())) > 0) text.append(buffer.data(), n);
+  ::close(descriptor);
+  return text;
+}
+
+// Runs the program with `arguments` and `environment` only, collecting its standard error and output (both
+// small: the one is read to its end before the other); `wrapper` (a program and its arguments) runs it when given.
 Run run_program(std::vector<std::string> arguments, std::vector<std::string> environment,
                 std::vector<std::string> wrapper = {}) {
   int pipe_ends[2];
+  int output_ends[2];
   if (::pipe(pipe_ends) != 0) return {};
+  if (::pipe(output_ends) != 0) return {};
   pid_t child = ::fork();
   if (child == 0) {
     ::dup2(pipe_ends[1], STDERR_FILENO);
+    ::dup2(output_ends[1], STDOUT_FILENO);
     ::close(pipe_ends[0]);
+    ::close(output_ends[0]);
     std::vector<char*> env;
     for (auto& entry : environment) env.push_back(entry.data());
     env.push_back(nullptr);
@@ -41,11 +56,10 @@ Run run_program(std::vector<std::string> arguments, std::vector<std::string> env
     ::_exit(127);
   }
   ::close(pipe_ends[1]);
+  ::close(output_ends[1]);
   Run run;
-  std::array<char, 4096> buffer;
-  ssize_t n = 0;
-  while ((n = ::read(pipe_ends[0], buffer.data(), buffer.size())) > 0) run.error_output.append(buffer.data(), n);
-  ::close(pipe_ends[0]);
+  run.error_output = read_all(pipe_ends[0]);
+  run.output = read_all(output_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -102,7 +116,7 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {{"--help"}, "rararodar: start-up failed: these arguments are not accepted: --help\n" + usage},
+      {{"--help", "--version"}, "rararodar: start-up failed: these arguments are not accepted: --help --version\n" + usage},
       {{"--verbose", "-v"}, "these arguments are not accepted: --verbose -v\n" + usage},
       {{"--rararodar-internal-macro-broker", "extra"}, usage},
       {{"--settings", "/tmp/settings.json"}, "the settings path is not allowed"},
@@ -114,6 +128,42 @@ TEST_F(ProgramExit, RefusedStartsEndWithStatusTwo) {
     EXPECT_NE(run.error_output.find(c.message), std::string::npos) << run.error_output;
     EXPECT_EQ(run.error_output.find("(code"), std::string::npos) << run.error_output;
   }
+}
+
+// A hotkey saved on Shift+Tab, which the recorder once stored, is refused at the start as a reserved one is,
+// before the display is needed: it would take the focus-back key from every program. The refusal says in both
+// languages what to change where.
+TEST_F(ProgramExit, AHotkeySavedOnShiftTabIsRefusedWithTheSettingToChange) {
+  std::filesystem::create_directories(settings.parent_path());
+  std::ofstream(settings) << R"({"UiHotKey2": "Shift+TAB"})";
+  auto run = run_program({}, {data_home, runtime_dir});
+  EXPECT_EQ(run.status, 2) << run.error_output;
+  for (const std::string& said :
+       {"start-up failed: UiHotKey2 \"Shift+TAB\" names a reserved key combination; set \"UiHotKey2\" in " +
+            settings.string() + " to another combination",
+        "起動できませんでした: ホットキー Shift+TAB（UiHotKey2）は予約されている組み合わせのため、起動できません。" +
+            settings.string() + " の \"UiHotKey2\" を別の組み合わせ"}) {
+    EXPECT_NE(run.error_output.find(said), std::string::npos) << run.error_output;
+  }
+}
+
+// --help and --version alone print the usage or the version and end well, before anything is read or made:
+// neither a display nor a settings file is needed. They ended with status 2 and "start-up failed".
+TEST_F(ProgramExit, HelpAndVersionAnswerAndEndWell) {
+  const std::string usage = "usage: rararodar [--settings " + settings.string() + "]\n";
+  struct Case {
+    const char* argument;
+    std::string output_start;
+  } cases[] = {{"--help", usage}, {"--version", "rararodar " + std::string(rararodar::program_version()) + "\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    auto run = run_program({c.argument}, {data_home, runtime_dir});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.error_output, "");
+    EXPECT_TRUE(run.output.starts_with(c.output_start)) << run.output;
+  }
+  EXPECT_NE(run_program({"--help"}, {data_home}).output.find("  --version "), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(settings.parent_path()));
 }
 
 // Each refusal names what is wrong with the data folder; a read-only one said that another copy might be

@@ -273,6 +273,8 @@ TEST_F(StartupSteps, BadHotkeysStopStartWithTheirCode) {
     auto started = start();
     ASSERT_FALSE(started) << c.settings_json;
     EXPECT_EQ(started.error().code, c.code) << c.settings_json << ": " << started.error().message;
+    // Said in Japanese too, and so in a window for a start without a terminal, with the file to change.
+    EXPECT_NE(started.error().japanese.find(settings.string() + " の "), std::string::npos) << started.error().japanese;
     // A refused hotkey is not damage: the file stays as it was.
     EXPECT_EQ(read_file_text(settings), c.settings_json);
   }
@@ -312,7 +314,7 @@ TEST(SharedSettingsValues, HistoryLimitText) {
 
 TEST(StartupHotkeys, UnavailableMainTextFallsBackToTheSetting) {
   AppSettings settings = default_settings();
-  auto table = build_startup_hotkey_table(settings, "Unavailable");
+  auto table = build_startup_hotkey_table(settings, "Unavailable", "/home/user/settings.json");
   ASSERT_TRUE(table);
   EXPECT_EQ((*table)[0], parse_double_tap_trigger(settings.ui_hot_key));
   EXPECT_EQ((*table)[3], parse_double_tap_trigger(settings.command_palette_hot_key));

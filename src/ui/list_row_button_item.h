@@ -90,10 +90,11 @@ class ListRowButtonItem : public QQuickRectangle {
   bool pressed_ = false;
   bool double_clicked_ = false;  // the press being released was a double click's second
   bool icon_dirty_ = true;
-  // The icon's node, under the item's node: valid while that is. The item's node is the rectangle's frame, or a
-  // plain node while the rectangle draws nothing.
+  // The item's node is an identity transform that holds the rectangle's frame, while it draws one, and the icon
+  // after it. The icon never changes parent: the software renderer places a node added or changed under a
+  // plain node as if that node were the window's origin. Both are valid while the item's node is.
+  QSGNode* frame_node_ = nullptr;
   QSGImageNode* icon_node_ = nullptr;
-  bool node_is_frame_ = false;
 };
 
 }  // namespace rararodar

@@ -206,12 +206,14 @@ void ListRowButtonItem::hoverEnterEvent(QHoverEvent* event) {
   hovered_ = true;
   restyle();
   event->accept();
+  emit hovered_changed();
 }
 
 void ListRowButtonItem::hoverLeaveEvent(QHoverEvent* event) {
   hovered_ = false;
   restyle();
   event->accept();
+  emit hovered_changed();
 }
 
 void ListRowButtonItem::keyPressEvent(QKeyEvent* event) {

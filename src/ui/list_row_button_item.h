@@ -26,6 +26,7 @@ class ListRowButtonItem : public QQuickRectangle {
   Q_PROPERTY(bool subtle READ subtle WRITE set_subtle NOTIFY subtle_changed)
   Q_PROPERTY(rararodar::UiPalette* palette_record READ palette_record WRITE set_palette_record NOTIFY looks_changed)
   Q_PROPERTY(bool focused READ focused NOTIFY looks_changed)
+  Q_PROPERTY(bool hovered READ hovered NOTIFY hovered_changed)
   Q_PROPERTY(QColor foreground READ foreground NOTIFY looks_changed)
   Q_PROPERTY(qreal padding READ padding NOTIFY subtle_changed)
 
@@ -47,6 +48,8 @@ class ListRowButtonItem : public QQuickRectangle {
   UiPalette* palette_record() const { return palette_; }
   void set_palette_record(UiPalette* palette);
   bool focused() const { return hasActiveFocus(); }
+  // The pointer is on the button, pressing it or not.
+  bool hovered() const { return hovered_; }
   QColor foreground() const;
   qreal padding() const { return subtle_ ? 6 : 12; }
 
@@ -61,6 +64,7 @@ class ListRowButtonItem : public QQuickRectangle {
   void icon_changed();
   void subtle_changed();
   void looks_changed();
+  void hovered_changed();
 
  protected:
   QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;

@@ -439,6 +439,28 @@ TEST(HistoryPage, TheTooltipGoesWithItsRowOrItsPage) {
   }
 }
 
+// A press on a row takes its tooltip away at once, the pointer still on the row, wherever on the row it lands.
+TEST(HistoryPage, APressOnARowHidesItsTooltip) {
+  for (const char* part : {"history-preview-h", "history-timestamp-h", "history-pin-h"}) {
+    SCOPED_TRACE(part);
+    HistoryPageWindow page;
+    HistoryCalls recorded(page);
+    QTest::mouseMove(&page.main.window(), QPoint(5, 740));
+    QTest::mouseMove(&page.main.window(), centre_of(page, "history-preview-h"));  // onto the row, then the part
+    QTest::mouseMove(&page.main.window(), centre_of(page, part));
+    QCoreApplication::processEvents();
+    ASSERT_NE(page.item("history-content-tooltip"), nullptr);
+    QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, part));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.main.window().property("history_tooltip_text").toString(), QString());
+    EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+    EXPECT_EQ(page.main.facade().history_page().get_history_selected_index(), 1);
+    QTest::mouseMove(&page.main.window(), centre_of(page, part) + QPoint(1, 1));  // resting on the row, it stays away
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+  }
+}
+
 // The list keeps the items of rows it no longer shows, hidden, for the rows it makes next. Assistive
 // technology reads only the rows shown: a deleted row's text is gone from the list at once.
 TEST(HistoryPage, TheListShowsAssistiveTechnologyOnlyTheRowsShown) {

@@ -310,8 +310,7 @@ MainWindowBase {
 
     // `can_copy`: the item has captured data or a result to copy; it enables the menu's copy entry.
     function show_history_context_menu(row_index: int, item_id: string, can_copy: bool, requested_y: real): void {
-        history_tooltip_hide_pending = false
-        history_tooltip_text = ""
+        hide_history_tooltip()
         history_page.history_selected_index = row_index
         history_menu_row_id = item_id
         close_row_context_menu()
@@ -367,6 +366,12 @@ MainWindowBase {
         const frame = NavigationRules.history_tooltip_frame(width, height, row_index, scroll_offset)
         history_tooltip_x = frame.x
         history_tooltip_y = frame.y
+    }
+
+    // A press on a row takes its tooltip away at once; it comes back only when the pointer comes onto a row anew.
+    function hide_history_tooltip(): void {
+        history_tooltip_hide_pending = false
+        history_tooltip_text = ""
     }
 
     function release_history_tooltip(item_id: string): void {

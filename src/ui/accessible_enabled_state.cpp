@@ -49,6 +49,28 @@ class EnabledAwareQuickItem final : public QAccessibleQuickItem {
     }
     return text;
   }
+
+  // A list keeps the items of rows it no longer shows, hidden, for the rows it makes next: assistive technology
+  // reads the rows shown, never a hidden item that still holds a deleted row's text.
+  int childCount() const override {
+    return role() == QAccessible::List ? static_cast<int>(shown_children().size()) : QAccessibleQuickItem::childCount();
+  }
+  QAccessibleInterface* child(int index) const override {
+    if (role() != QAccessible::List) return QAccessibleQuickItem::child(index);
+    const QList<QQuickItem*> children = shown_children();
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (role() != QAccessible::List) return QAccessibleQuickItem::indexOfChild(child);
+    return static_cast<int>(shown_children().indexOf(qobject_cast<QQuickItem*>(child->object())));
+  }
+
+ private:
+  QList<QQuickItem*> shown_children() const {
+    QList<QQuickItem*> children = childItems();
+    children.removeIf([](const QQuickItem* child) { return !child->isVisible(); });
+    return children;
+  }
 };
 
 // The toolkit's interface of a window, disabled while its content is (a window that another one's question

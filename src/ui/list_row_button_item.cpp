@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGNode>
 #include <QSGTexture>
 
 #include <algorithm>
@@ -119,21 +120,18 @@ void ListRowButtonItem::icon_dirty() {
 }
 
 QSGNode* ListRowButtonItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) {
-  if (node == nullptr) {
-    icon_node_ = nullptr;  // went with the node the item had
-    node_is_frame_ = false;
+  QSGNode* root = node;
+  if (root == nullptr) {
+    root = new QSGTransformNode();
+    frame_node_ = nullptr;  // went with the node the item had
+    icon_node_ = nullptr;
   }
-  // The icon hangs from the frame, or, while the rectangle draws nothing and so has no node (a flat button at
-  // rest), from a plain node; the rectangle deletes a frame it no longer needs, so the icon is taken off first.
-  if (icon_node_ != nullptr && icon_node_->parent() != nullptr) icon_node_->parent()->removeChildNode(icon_node_);
-  QSGNode* root = QQuickRectangle::updatePaintNode(node_is_frame_ ? node : nullptr, data);
-  if (root != nullptr) {
-    if (!node_is_frame_) delete node;  // the plain node of before, now empty
-    node_is_frame_ = true;
-  } else {
-    root = node_is_frame_ || node == nullptr ? new QSGNode() : node;
-    node_is_frame_ = false;
-  }
+  // The rectangle makes its frame, keeps it, or deletes it (a flat button at rest draws none); a deleted frame
+  // has left the root by itself.
+  QSGNode* frame = QQuickRectangle::updatePaintNode(frame_node_, data);
+  if (frame != frame_node_ && frame != nullptr) root->prependChildNode(frame);
+  frame_node_ = frame;
+
   const bool icon_shown = text_.isEmpty() && !icon_.isEmpty() && icon_size_ > 0 && window() != nullptr;
   if (!icon_shown) {
     delete icon_node_;
@@ -143,6 +141,7 @@ QSGNode* ListRowButtonItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* 
   if (icon_node_ == nullptr) {
     icon_node_ = window()->createImageNode();
     icon_node_->setOwnsTexture(true);
+    root->appendChildNode(icon_node_);
     icon_dirty_ = true;
   }
   if (icon_dirty_) {
@@ -155,7 +154,6 @@ QSGNode* ListRowButtonItem::updatePaintNode(QSGNode* node, UpdatePaintNodeData* 
   const qreal content_available = width() - 2 * padding();
   icon_node_->setRect(QRectF(padding() + std::max<qreal>(0, (content_available - icon_size_) / 2), kContentTop,
                              icon_size_, icon_size_));
-  root->appendChildNode(icon_node_);
   return root;
 }
 
@@ -208,12 +206,14 @@ void ListRowButtonItem::hoverEnterEvent(QHoverEvent* event) {
   hovered_ = true;
   restyle();
   event->accept();
+  emit hovered_changed();
 }
 
 void ListRowButtonItem::hoverLeaveEvent(QHoverEvent* event) {
   hovered_ = false;
   restyle();
   event->accept();
+  emit hovered_changed();
 }
 
 void ListRowButtonItem::keyPressEvent(QKeyEvent* event) {

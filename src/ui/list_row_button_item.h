@@ -26,6 +26,7 @@ class ListRowButtonItem : public QQuickRectangle {
   Q_PROPERTY(bool subtle READ subtle WRITE set_subtle NOTIFY subtle_changed)
   Q_PROPERTY(rararodar::UiPalette* palette_record READ palette_record WRITE set_palette_record NOTIFY looks_changed)
   Q_PROPERTY(bool focused READ focused NOTIFY looks_changed)
+  Q_PROPERTY(bool hovered READ hovered NOTIFY hovered_changed)
   Q_PROPERTY(QColor foreground READ foreground NOTIFY looks_changed)
   Q_PROPERTY(qreal padding READ padding NOTIFY subtle_changed)
 
@@ -47,6 +48,8 @@ class ListRowButtonItem : public QQuickRectangle {
   UiPalette* palette_record() const { return palette_; }
   void set_palette_record(UiPalette* palette);
   bool focused() const { return hasActiveFocus(); }
+  // The pointer is on the button, pressing it or not.
+  bool hovered() const { return hovered_; }
   QColor foreground() const;
   qreal padding() const { return subtle_ ? 6 : 12; }
 
@@ -61,6 +64,7 @@ class ListRowButtonItem : public QQuickRectangle {
   void icon_changed();
   void subtle_changed();
   void looks_changed();
+  void hovered_changed();
 
  protected:
   QSGNode* updatePaintNode(QSGNode* node, UpdatePaintNodeData* data) override;
@@ -90,10 +94,11 @@ class ListRowButtonItem : public QQuickRectangle {
   bool pressed_ = false;
   bool double_clicked_ = false;  // the press being released was a double click's second
   bool icon_dirty_ = true;
-  // The icon's node, under the item's node: valid while that is. The item's node is the rectangle's frame, or a
-  // plain node while the rectangle draws nothing.
+  // The item's node is an identity transform that holds the rectangle's frame, while it draws one, and the icon
+  // after it. The icon never changes parent: the software renderer places a node added or changed under a
+  // plain node as if that node were the window's origin. Both are valid while the item's node is.
+  QSGNode* frame_node_ = nullptr;
   QSGImageNode* icon_node_ = nullptr;
-  bool node_is_frame_ = false;
 };
 
 }  // namespace rararodar

@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -435,6 +437,62 @@ TEST(HistoryPage, TheTooltipGoesWithItsRowOrItsPage) {
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.item("history-content-tooltip") == nullptr; }, 15000));
   }
+}
+
+// A press on a row takes its tooltip away at once, the pointer still on the row, wherever on the row it lands.
+TEST(HistoryPage, APressOnARowHidesItsTooltip) {
+  for (const char* part : {"history-preview-h", "history-timestamp-h", "history-pin-h"}) {
+    SCOPED_TRACE(part);
+    HistoryPageWindow page;
+    HistoryCalls recorded(page);
+    QTest::mouseMove(&page.main.window(), QPoint(5, 740));
+    QTest::mouseMove(&page.main.window(), centre_of(page, "history-preview-h"));  // onto the row, then the part
+    QTest::mouseMove(&page.main.window(), centre_of(page, part));
+    QCoreApplication::processEvents();
+    ASSERT_NE(page.item("history-content-tooltip"), nullptr);
+    QTest::mouseClick(&page.main.window(), Qt::LeftButton, {}, centre_of(page, part));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.main.window().property("history_tooltip_text").toString(), QString());
+    EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+    EXPECT_EQ(page.main.facade().history_page().get_history_selected_index(), 1);
+    QTest::mouseMove(&page.main.window(), centre_of(page, part) + QPoint(1, 1));  // resting on the row, it stays away
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.item("history-content-tooltip"), nullptr);
+  }
+}
+
+// The list keeps the items of rows it no longer shows, hidden, for the rows it makes next. Assistive
+// technology reads only the rows shown: a deleted row's text is gone from the list at once.
+TEST(HistoryPage, TheListShowsAssistiveTechnologyOnlyTheRowsShown) {
+  HistoryPageWindow page;
+  std::vector<HistoryRowData> rows = six_rows();
+  rows.erase(rows.begin() + 1, rows.begin() + 3);  // "h" and "i-pending"
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].index = static_cast<int>(i);
+  page.main.facade().history_page().set_history_rows(rows);
+  page.main.settle_with_frame();
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.item("history-list"));
+  ASSERT_NE(list, nullptr);
+  // Each row read by its name: a hidden item kept for reuse still holds the name of the row it showed last.
+  std::vector<std::string> listed;
+  const std::function<void(QAccessibleInterface*)> read = [&](QAccessibleInterface* node) {
+    for (int i = 0; i < node->childCount(); ++i) {
+      QAccessibleInterface* child = node->child(i);
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(node->indexOfChild(child), i);
+      if (child->role() == QAccessible::ListItem) {
+        listed.push_back(child->text(QAccessible::Name).toStdString());
+        EXPECT_FALSE(child->state().invisible) << listed.back();
+      }
+      read(child);
+    }
+  };
+  read(list);
+  std::vector<std::string> shown;
+  for (const HistoryRowData& row : rows) shown.push_back(row.title + " (" + row.kind_label + "): " + row.preview_text);
+  std::sort(listed.begin(), listed.end());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(listed, shown);
 }
 
 QString accessible_name(HistoryPageWindow& page, const std::string& name) {

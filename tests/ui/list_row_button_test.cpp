@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "offscreen_window.h"
 
 namespace rararodar {
@@ -35,12 +38,17 @@ QPoint centre_in_window(QQuickItem* item) {
 
 enum class State { rest, hover, press, focus };
 
-// The button's pixels in `state`, the pointer and the keys taken away from every other button first.
-QImage pixels_in_state(OffscreenMainWindow& main, QQuickItem* button, State state) {
+QRect area_in_window(QQuickItem* item) {
+  return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+// The window's pixels with `button` in `state`, the pointer and the keys taken away from every other button first.
+QImage window_in_state(OffscreenMainWindow& main, QQuickItem* button, State state) {
   QQuickWindow& window = main.window();
   QTest::mouseMove(&window, QPoint(990, 740));
   QTest::mouseMove(&window, QPoint(990, 750));
-  main.window().contentItem()->forceActiveFocus();
+  if (QQuickItem* focused = window.activeFocusItem()) focused->setFocus(false);
+  window.contentItem()->forceActiveFocus();
   const QPoint centre = centre_in_window(button);
   switch (state) {
     case State::rest: break;
@@ -48,10 +56,13 @@ QImage pixels_in_state(OffscreenMainWindow& main, QQuickItem* button, State stat
     case State::press: QTest::mousePress(&window, Qt::LeftButton, {}, centre); break;
     case State::focus: QMetaObject::invokeMethod(button, "take_focus"); break;
   }
-  const QRect area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toAlignedRect();
-  const QImage image = test::settled_grab(window).copy(area);
+  const QImage image = test::settled_grab(window);
   if (state == State::press) QTest::mouseRelease(&window, Qt::LeftButton, {}, centre);
   return image;
+}
+
+QImage pixels_in_state(OffscreenMainWindow& main, QQuickItem* button, State state) {
+  return window_in_state(main, button, state).copy(area_in_window(button));
 }
 
 int largest_channel_difference(const QImage& a, const QImage& b) {
@@ -65,6 +76,20 @@ int largest_channel_difference(const QImage& a, const QImage& b) {
     }
   }
   return largest;
+}
+
+// The largest difference between two window images outside the given rectangles.
+int largest_difference_outside(const QImage& a, const QImage& b, const std::vector<QRect>& left_out) {
+  QImage masked_a = a;
+  QImage masked_b = b;
+  for (const QRect& rect : left_out) {
+    for (QImage* image : {&masked_a, &masked_b}) {
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) image->setPixelColor(x, y, Qt::black);
+      }
+    }
+  }
+  return largest_channel_difference(masked_a, masked_b);
 }
 
 TEST(ListRowButton, LooksAsTheCompactAppButtonInEveryStateAndScheme) {
@@ -82,6 +107,53 @@ TEST(ListRowButton, LooksAsTheCompactAppButtonInEveryStateAndScheme) {
         const QImage actual = pixels_in_state(pairs.main, row, state);
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_LE(largest_channel_difference(actual, expected), 8);
+      }
+    }
+  }
+}
+
+// A row's buttons change their looks while they rest (the row selected recolours the icon, a pin frames the
+// flat button, an unpin flattens it again) as often as they are hovered, focused and pressed. Through all of it
+// each draws its icon in its own rectangle, as the AppButton beside it does, and nothing anywhere else.
+TEST(ListRowButton, DrawsItsIconInItsOwnRectangleThroughEveryChange) {
+  struct Step {
+    const char* name;
+    State state;
+    bool toggles_frame;
+    const char* icon_color;  // nullptr: the colour of the palette's text
+  };
+  const std::vector<Step> steps = {
+      {"hover", State::hover, false, nullptr},
+      {"rest", State::rest, false, nullptr},
+      {"recoloured", State::rest, false, "#2A7AE2"},
+      {"focus", State::focus, false, "#2A7AE2"},
+      {"colour back", State::rest, false, nullptr},
+      {"frame toggled", State::rest, true, nullptr},
+      {"recoloured again", State::rest, false, "#B42318"},
+      {"press", State::press, false, "#B42318"},
+      {"frame toggled back", State::rest, true, "#B42318"},
+      {"colour back again", State::rest, false, nullptr},
+  };
+  for (const SystemColorScheme scheme : {SystemColorScheme::light, SystemColorScheme::dark}) {
+    for (const char* kind : {"flat_icon", "framed_icon"}) {
+      Pairs pairs(scheme);
+      QQuickItem* app = pairs.button(std::string("app_") + kind);
+      QQuickItem* row = pairs.button(std::string("row_") + kind);
+      ASSERT_TRUE(app && row);
+      const std::vector<QRect> pair_areas = {area_in_window(app), area_in_window(row)};
+      const QImage untouched = window_in_state(pairs.main, row, State::rest);
+      for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << kind << (scheme == SystemColorScheme::dark ? " dark" : " light") << " after "
+                                        << step.name);
+        for (QQuickItem* button : {app, row}) {
+          if (step.toggles_frame) button->setProperty("subtle", !button->property("subtle").toBool());
+          button->setProperty("colorize_icon", step.icon_color == nullptr);
+          if (step.icon_color != nullptr) button->setProperty("icon_color", QColor(step.icon_color));
+        }
+        const QImage expected = pixels_in_state(pairs.main, app, step.state);
+        const QImage window = window_in_state(pairs.main, row, step.state);
+        EXPECT_LE(largest_channel_difference(window.copy(area_in_window(row)), expected), 8) << "the icon in place";
+        EXPECT_LE(largest_difference_outside(window, untouched, pair_areas), 8) << "nothing drawn elsewhere";
       }
     }
   }

@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "ui/accessible_enabled_state.h"
+
 namespace rararodar::test {
 
 void settle() {
@@ -98,6 +100,7 @@ void ensure_offscreen_application() {
 #else
   new QGuiApplication(argc, argv);  // lives until the process ends
 #endif
+  install_accessible_enabled_state();
 }
 
 void fail_on_program_qml_warnings(QQmlEngine& engine) {

@@ -17,7 +17,7 @@
 namespace rararodar::test {
 
 // A QGuiApplication on the offscreen platform with Qt Quick's software renderer, so that windows
-// render the same way on every run and need no display.
+// render the same way on every run and need no display, and with the program's accessible interfaces.
 void ensure_offscreen_application();
 
 // Fails the running test on each warning the engine reports from the program's own QML (qrc:/ui/): a

@@ -85,6 +85,7 @@ Rectangle {
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
     // the search field.
     function select_row(): void {
+        window.hide_history_tooltip()
         page.history_selected_index = model_index
         window.focus_root_scope()
     }
@@ -101,18 +102,20 @@ Rectangle {
     }
 
     // Hovering a row shows its content (text, or the large thumbnail of an image) next to it; leaving lets
-    // the window hide it a moment later, unless another row took it over.
+    // the window hide it a moment later, unless another row took it over. A press on a button of the row takes
+    // the pointer from the row's own hover for a moment: the buttons' hover keeps the row hovered meanwhile, so
+    // that the press neither hides the tooltip late nor brings it back.
     HoverHandler {
         id: row_hover
-        onHoveredChanged: {
-            if (hovered) {
-                row.tooltip_item_id = row.item_id
-                row.window.show_history_tooltip(row.item_id, row.has_image,
-                                                row.thumbnail_large, row.thumbnail_state,
-                                                row.model_index, row.list_offset)
-            } else {
-                row.release_tooltip()
-            }
+    }
+    readonly property bool hovered: row_hover.hovered || pin_button.hovered || menu_button.hovered
+    onHoveredChanged: {
+        if (hovered) {
+            tooltip_item_id = item_id
+            window.show_history_tooltip(item_id, has_image, thumbnail_large, thumbnail_state, model_index,
+                                        list_offset)
+        } else {
+            release_tooltip()
         }
     }
     // The item can go from under a resting pointer: deleted or searched away (the row then shows the next

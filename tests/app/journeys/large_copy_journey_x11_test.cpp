@@ -44,10 +44,15 @@ TEST_F(LargeCopyJourney, ALargeTextCopyIsNamedWithTheLimitAndNeverReplaced) {
   const std::string preview = control_text("clipboard-preview");
   EXPECT_NE(preview.find("4 MiB"), std::string::npos) << preview;
   EXPECT_EQ(preview.find("older words"), std::string::npos) << preview;
+  (void)run({"import", "-window", "root", (screenshot_folder() / "home-copy-too-large.png").string()});
 
   // Return runs the highlighted transformation, which finds nothing to work on.
   press("Return");
-  ASSERT_TRUE(wait_for([&] { return control_text("status-text") != kTooLargeNotice; }, 20s)) << "Return did nothing";
+  ASSERT_TRUE(wait_for([&] {
+    const std::string status = control_text("status-text");
+    return status != kTooLargeNotice && status != "変換中です。";
+  }, 20s)) << "Return did nothing";
+  EXPECT_EQ(control_text("status-text"), "変換IDまたは入力が無効なため実行しませんでした。");
   EXPECT_EQ(test::xclip_paste(), large) << "the large copy was replaced on the clipboard";
   EXPECT_EQ(test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json").find("large copy"),
             std::string::npos);

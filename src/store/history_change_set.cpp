@@ -208,7 +208,9 @@ void apply_history_change_set(std::vector<HistoryEntry>& listed, const HistoryCh
     place_due();
     next.push_back(std::move(entry));
   }
-  if (placed) next.insert(next.end(), change.inserted.begin() + static_cast<std::ptrdiff_t>(due), change.inserted.end());
+  if (placed) {
+    next.insert(next.end(), change.inserted.begin() + static_cast<std::ptrdiff_t>(due), change.inserted.end());
+  }
   listed = std::move(next);
 }
 

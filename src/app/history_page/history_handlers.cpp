@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace rararodar {
 namespace {
@@ -386,7 +385,9 @@ void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage p
   history_change_poster(context, page)(*forecast);
   run_list_change(
       context, page, std::move(*token),
-      [shown = std::move(forecast->inserted)](const HistorySources& sources) { return undo_shown_removal(sources, shown); },
+      [shown = std::move(forecast->inserted)](const HistorySources& sources) {
+        return undo_shown_removal(sources, shown);
+      },
       UNDO_TEXTS, std::nullopt);
 }
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view CLIPBOARD_UNAVAILABLE = "clipboard_unavailable
 inline constexpr std::string_view CLIPBOARD_PARTIAL_PUBLISH = "clipboard_partial_publish";
 // A read that found nothing to keep but an image larger than the image limit.
 inline constexpr std::string_view CLIPBOARD_TOO_LARGE = "clipboard_too_large";
+// A read that found nothing to keep but a text larger than the text limit.
+inline constexpr std::string_view CLIPBOARD_TEXT_TOO_LARGE = "clipboard_text_too_large";
 // A read of a clipboard that offers nothing: nobody has copied yet, or the program that copied has quit.
 inline constexpr std::string_view CLIPBOARD_EMPTY = "clipboard_empty";
 

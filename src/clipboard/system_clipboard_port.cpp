@@ -87,11 +87,13 @@ std::optional<std::vector<ClipboardFormat>> SystemClipboardPort::enumerate_clipb
 
 std::optional<std::string> SystemClipboardPort::read_text() {
   if (system_.format_available(CF_UNICODETEXT)) {
-    auto bytes = read_clipboard_global(CF_UNICODETEXT, 2 * limits_.max_text_bytes + 2);
-    if (!bytes) return std::nullopt;
+    auto bytes = system_.read_format(CF_UNICODETEXT, 2 * limits_.max_text_bytes + 2);
+    if (!bytes && bytes.error() == ClipboardSystemError::TooLarge) text_too_large_ = true;
+    if (!bytes || bytes->empty()) return std::nullopt;
     auto text = decode_unicode_text(*bytes);
     // A text that fits its UTF-16 block but not the UTF-8 limit is skipped like a larger one, so the rest of
     // the copy (image, HTML, ...) is still read.
+    if (text && text->size() > limits_.max_text_bytes) text_too_large_ = true;
     if (!text || text->size() > limits_.max_text_bytes) return std::nullopt;
     return std::move(*text);
   }
@@ -172,6 +174,7 @@ void SystemClipboardPort::read_other_formats(std::vector<UnknownFormatSummary>& 
 std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_open_clipboard(ClipboardFormat html_format,
                                                                                           ClipboardFormat png_format) {
   image_too_large_ = false;
+  text_too_large_ = false;
   const auto offered = system_.enumerate_formats();
   nothing_offered_ = offered && offered->empty();
   ClipboardParts parts;
@@ -206,6 +209,7 @@ std::expected<ClipboardData, ClipboardDataError> SystemClipboardPort::read_then_
 
 std::string SystemClipboardPort::read_failure(ClipboardDataError error) const {
   // Nothing else was there to keep: the user is told why the copy was not kept.
+  if (error == ClipboardDataError::Empty && text_too_large_) return std::string(CLIPBOARD_TEXT_TOO_LARGE);
   if (error == ClipboardDataError::Empty && image_too_large_) return std::string(CLIPBOARD_TOO_LARGE);
   if (error == ClipboardDataError::Empty && nothing_offered_) return std::string(CLIPBOARD_EMPTY);
   return std::string(CLIPBOARD_UNAVAILABLE);

@@ -82,6 +82,8 @@ class SystemClipboardPort final : public ClipboardPort {
   std::optional<ClipboardFormat> png_format_id_;
   // Set by the last read when an offered image was too large to read or decode.
   bool image_too_large_ = false;
+  // Set by the last read when an offered text was larger than the text limit.
+  bool text_too_large_ = false;
   // Set by the last read when the clipboard offered no format at all.
   bool nothing_offered_ = false;
 };

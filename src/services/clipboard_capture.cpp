@@ -129,8 +129,10 @@ std::optional<ObservedClipboardChange> observe_clipboard_change(ClipboardCapture
       change.status = ClipboardCaptureStatus::NothingOffered;
       return change;
     }
-    if (error && *error == CLIPBOARD_TOO_LARGE) {
-      change.failure = CAPTURE_TOO_LARGE_FAILURE;
+    if (error && (*error == CLIPBOARD_TOO_LARGE || *error == CLIPBOARD_TEXT_TOO_LARGE)) {
+      const bool text = *error == CLIPBOARD_TEXT_TOO_LARGE;
+      change.failure = text ? CAPTURE_TEXT_TOO_LARGE_FAILURE : CAPTURE_TOO_LARGE_FAILURE;
+      change.oversized = text ? OversizedCopy::Text : OversizedCopy::Image;
       // Read again it would only be too large again.
       return change;
     }
@@ -179,6 +181,7 @@ void settle_clipboard_changes(ClipboardCaptureContext& context, std::vector<Obse
     } else {
       completion.status = change.status.value_or(ClipboardCaptureStatus::NotSaved);
       completion.failure = std::move(change.failure);
+      completion.oversized = change.oversized;
       content = std::move(change.fresh_content);
     }
 

@@ -45,8 +45,13 @@ inline constexpr size_t CAPTURE_QUEUE_ITEMS = 4096;
 inline constexpr size_t CAPTURE_QUEUE_BYTES = size_t{256} << 20;
 // At most this many waiting changes are stored with one history write.
 inline constexpr size_t STORE_GROUP_ITEMS = 64;
-// The failure of a copy whose only content was an image over the image limit.
+// The failures of a copy whose only content was an image over the image limit or a text over the text limit.
 inline constexpr std::string_view CAPTURE_TOO_LARGE_FAILURE = "the copy is too large: images are kept up to 64 MiB";
+inline constexpr std::string_view CAPTURE_TEXT_TOO_LARGE_FAILURE = "the copy is too large: texts are kept up to 4 MiB";
+
+// The part of a copy too large to be read, when nothing else of it could be: the clipboard holds it, but the
+// program has none of it.
+enum class OversizedCopy : uint8_t { None, Text, Image };
 
 enum class ClipboardCaptureStatus : uint8_t {
   AlreadySeen = 0,
@@ -75,6 +80,8 @@ struct ClipboardChangeCompletion {
   std::string failure;
   // The history's write of it was refused for want of disk space.
   bool out_of_space = false;
+  // The copy was too large to read: the content shown before is no longer the clipboard's.
+  OversizedCopy oversized = OversizedCopy::None;
   // The history told the user itself what became of the write (a changed history.json merged, a copy not kept):
   // its message on the status line stays.
   bool history_told = false;
@@ -127,6 +134,7 @@ struct ObservedClipboardChange {
   std::optional<ClipboardData> fresh_content;
   // Why a change the history should have had was not read, in one line; empty otherwise.
   std::string failure;
+  OversizedCopy oversized = OversizedCopy::None;
 
   size_t weight() const;
 };

@@ -89,6 +89,8 @@ constexpr std::string_view kStatusTextTable =
     "Clipboard text saved to history.\tクリップボードのテキストを履歴へ保存しました。\n"
     "Non-text clipboard update ignored.\tテキスト以外の更新を読み飛ばしました。\n"
     "Clipboard update was not saved.\tクリップボードの更新を保存できませんでした。\n"
+    "Clipboard update was not saved because the text is larger than 4 MiB.\tテキストが 4 MiB を超えているため、クリップボードの更新を保存できませんでした。\n"
+    "Clipboard update was not saved because the image is larger than 64 MiB.\t画像が 64 MiB を超えているため、クリップボードの更新を保存できませんでした。\n"
     "AI Smart Actions are idle.\tおすすめ機能は待機中です。\n"
     "AI Smart Actions are disabled.\tおすすめ機能は無効です。\n"
     "AI recommendation is available for text clipboard content.\tおすすめ機能はクリップボードのテキストを対象にします。\n"

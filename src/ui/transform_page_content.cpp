@@ -124,4 +124,29 @@ void load_transform_page_content(HomePage page, const ClipboardData& content, Co
   page.set_transform_input_text(content.text() ? *content.text() : std::string());
 }
 
+void load_oversized_transform_page_content(HomePage page, std::string_view format) {
+  const bool image = format == "image";
+  page.set_clipboard_has_text(false);
+  page.set_clipboard_has_html(false);
+  page.set_clipboard_has_image(false);
+  page.set_clipboard_has_files(false);
+  page.set_rich_preview_available(false);
+  page.set_rich_preview_enabled(false);
+  page.set_color_preview_available(false);
+  page.set_preview_format(image ? "image" : "text");
+  page.set_preview_text(image ? "クリップボードの画像は 64 MiB を超えているため、読み込めません。"
+                              : "クリップボードのテキストは 4 MiB を超えているため、読み込めません。");
+  page.set_preview_detail_text(image ? "Image, more than 67108864 bytes" : "Text, more than 4194304 UTF-8 bytes");
+  page.set_preview_image_available(false);
+  page.set_preview_image(QImage());
+  page.set_json_tree_rows({});
+  page.set_markdown_blocks({});
+  page.set_json_markdown_preview_visible(false);
+  page.set_clipboard_formats_text(image ? "Image" : "Text");
+  page.set_preview_has_content(true);
+  page.set_clipboard_loaded(true);
+  page.set_transform_input_from_clipboard(true);
+  page.set_transform_input_text("");
+}
+
 }  // namespace rararodar

@@ -34,6 +34,9 @@ void build_preview_model(HomePage page, std::string_view text, bool rich);
 enum class ContentPreview : bool { Built, Deferred };
 void load_transform_page_content(HomePage page, const ClipboardData& content,
                                  ContentPreview preview = ContentPreview::Built);
+// The clipboard holds a copy too large to read, of `format` ("text" or "image"): the page says what it holds
+// and that it is too large, and holds no content of its own.
+void load_oversized_transform_page_content(HomePage page, std::string_view format);
 void show_content_preview(HomePage page, const ClipboardData& content);
 
 // A QImage over the pixels, which it takes without copying.

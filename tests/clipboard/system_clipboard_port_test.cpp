@@ -147,6 +147,32 @@ TEST_F(WindowsClipboardTest, FormatFailuresLeaveOnlyThatPartOut) {
   EXPECT_EQ(data->text(), "t");
 }
 
+// The user's copy is there but too large: the read says so, not that the clipboard could not be read.
+TEST_F(WindowsClipboardTest, ATextOverTheLimitWithNothingElseToKeepIsTooLarge) {
+  ClipboardLimits limits;
+  limits.max_text_bytes = 8;
+  auto port = make_port(limits);
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"over the UTF-8 limit", "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"},
+      {"a UTF-16 block over its maximum", "abcdefghij"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    system_.place({{CF_UNICODETEXT, unicode(c.text)}});
+    auto read = port.read_clipboard_item();
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), CLIPBOARD_TEXT_TOO_LARGE);
+  }
+  // A read after it that fails otherwise is not told as too large.
+  system_.place({{CF_UNICODETEXT, bytes_of({0, 0})}});
+  auto read = port.read_clipboard_item();
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), CLIPBOARD_UNAVAILABLE);
+}
+
 TEST_F(WindowsClipboardTest, AnImageOverTheLimitWithNothingElseToKeepIsTooLarge) {
   ClipboardLimits limits;
   limits.max_image_bytes = 8;  // smaller than each fixture's pixels and files

@@ -1,11 +1,14 @@
 #include "store/history_change_set.h"
 
+#include "store/history_full_store_operations.h"
+
 #include "store_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +138,61 @@ TEST(HistoryChangeSetPredictions, RemovalsAndRestoresFollowTheStoresIdRules) {
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(ids_of(restored->inserted), (std::vector<std::string>{upper, test_id(3)}));
   EXPECT_TRUE(restored->removed.empty());
+}
+
+// A delete or a clear and then its undo, as the list takes them: the step the store tells after the undo, and the
+// one told ahead of it from the list itself, leave the entries in the order the undo stores.
+TEST(HistoryChangeSetPredictions, AnUndoPutsTheEntriesBackInTheStoredOrder) {
+  auto later = stored_item(test_id(6), "six");
+  later["Timestamp"] = "2024-06-01T00:00:00.000";
+  const std::vector<json> before = {stored_item(test_id(1), "one"), stored_item(test_id(2), "two", true),
+                                    stored_item(test_id(3), "three"), stored_item(test_id(4), "four"),
+                                    stored_item(test_id(5), "five", true)};
+  const auto ids_of_items = [](const std::vector<HistoryItem>& items) {
+    std::vector<std::string> ids;
+    for (const auto& item : items) ids.emplace_back(item.id().value_or(""));
+    return ids;
+  };
+  struct Case {
+    const char* name;
+    std::function<HistoryChangeSet(std::span<const HistoryEntry>)> removal;
+    bool copied_between;  // a new copy comes in between the removal and the undo
+  };
+  const Case cases[] = {
+      {"the first deleted", [](auto listed) { return removal_change_set(listed, test_id(1)); }, false},
+      {"one in the middle deleted", [](auto listed) { return removal_change_set(listed, test_id(3)); }, false},
+      {"the last deleted", [](auto listed) { return removal_change_set(listed, test_id(5)); }, false},
+      {"a clear", [](auto listed) { return unpinned_removal_change_set(listed); }, false},
+      {"a clear, then a copy", [](auto listed) { return unpinned_removal_change_set(listed); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto listed = listed_of(before);
+    const HistoryChangeSet removal = c.removal(listed);
+    const HistoryChangeSet restoring = restoring_change_set(listed, removal);
+    apply_history_change_set(listed, removal);
+    std::vector<json> after;
+    for (const auto& entry : listed) {
+      after.push_back(*std::ranges::find(before, entry.id(), [](const json& item) { return item["Id"]; }));
+    }
+    if (c.copied_between) {
+      after.insert(after.begin(), later);
+      apply_history_change_set(listed, HistoryChangeSet{{}, listed_of({later}), {}});
+    }
+    const auto undone = merge_missing_items(test::held_items(after), test::held_items(before)).first;
+    const auto restored = restored_change_set(test::held_items(after), test::held_items(before));
+    ASSERT_TRUE(restored.has_value());
+    auto from_store = listed;
+    apply_history_change_set(from_store, *restored);
+    EXPECT_EQ(ids_of(from_store), ids_of_items(undone));
+    // Told from the list, the step places the entries alike.
+    EXPECT_EQ(ids_of(restoring.inserted), ids_of(restored->inserted));
+    if (!c.copied_between) {
+      EXPECT_EQ(restoring.places, restored->places);
+      apply_history_change_set(listed, restoring);
+      EXPECT_EQ(ids_of(listed), ids_of_items(undone));
+    }
+  }
 }
 
 TEST(HistoryChangeSetOfEntries, ComparesEveryField) {

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace rararodar {
 namespace {
@@ -71,7 +70,7 @@ struct HistorySources {
   std::shared_ptr<HistoryEntryList> entries;
   HistoryChangePoster post;
   // Given the entries a removal's step takes from the list, before its write.
-  std::function<void(std::vector<HistoryEntry> taken)> took;
+  std::function<void(HistoryChangeSet restoring)> took;
 };
 
 // How a list change ended: whether it changed anything, whether its write failed (it had something to change),
@@ -119,9 +118,9 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
   HistorySources sources{context.service, context.workflow, context.entries, history_change_poster(context, page), {}};
   if (number) {
-    sources.took = [&context, queue, number = *number](std::vector<HistoryEntry> taken) {
-      (void)post_to_ui_thread([&context, queue, number, taken = std::move(taken)]() mutable {
-        if (!queue.expired()) context.undo_forecast.removed(number, std::move(taken));
+    sources.took = [&context, queue, number = *number](HistoryChangeSet restoring) {
+      (void)post_to_ui_thread([&context, queue, number, restoring = std::move(restoring)]() mutable {
+        if (!queue.expired()) context.undo_forecast.removed(number, std::move(restoring));
       });
     };
   }
@@ -139,17 +138,6 @@ void run_list_change(HistoryHandlerContext& context, HistoryPage page, Lifecycle
   });
 }
 
-// The entries of `listed` that `step` removes.
-std::vector<HistoryEntry> removed_entries(std::span<const HistoryEntry> listed, const HistoryChangeSet& step) {
-  std::vector<HistoryEntry> taken;
-  if (step.removed.empty()) return taken;
-  const std::unordered_set<std::string_view> leaving(step.removed.begin(), step.removed.end());
-  for (const auto& entry : listed) {
-    if (leaving.contains(entry.id())) taken.push_back(entry);
-  }
-  return taken;
-}
-
 // A change through the full store. The step it will take is shown first when it can be told before the write
 // (which on a large history takes far longer than a key may wait for the list); the write runs with the entries
 // held, so no copy's step comes between the two, and the step after it puts right what the write did otherwise
@@ -159,7 +147,7 @@ ListChangeOutcome change_store(const HistorySources& sources, Predict&& predict,
   auto& history = sources.service->history();
   auto listed = sources.entries->lock();
   if (auto step = predict(history, std::as_const(*listed))) {
-    if (sources.took) sources.took(removed_entries(*listed, *step));
+    if (sources.took) sources.took(restoring_change_set(*listed, *step));
     publish_history_change(*listed, std::move(*step), sources.post);
   }
   const ListChangeOutcome outcome = outcome_of(change(history));
@@ -394,10 +382,12 @@ void undo_history_delete_requested(HistoryHandlerContext& context, HistoryPage p
     return;
   }
   // The rows come back on the key; the store's undo waits behind the writes asked before it.
-  history_change_poster(context, page)(HistoryChangeSet{{}, *forecast, {}});
+  history_change_poster(context, page)(*forecast);
   run_list_change(
       context, page, std::move(*token),
-      [shown = std::move(*forecast)](const HistorySources& sources) { return undo_shown_removal(sources, shown); },
+      [shown = std::move(forecast->inserted)](const HistorySources& sources) {
+        return undo_shown_removal(sources, shown);
+      },
       UNDO_TEXTS, std::nullopt);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -75,19 +76,48 @@ void HistoryRowTable::apply(const HistoryChangeSet& change) {
   for (const auto& entry : change.changed) leaving.insert(entry.id());
   // A row shown ahead of its change (an undo's rows) is in the list when its step comes: it is built again.
   for (const auto& entry : change.inserted) leaving.insert(entry.id());
-  std::vector<HistoryRowData> fresh;
+  const bool placed = change.places.size() == change.inserted.size();
+  // Each new row with the row it comes before among the rows that list alike: none for a row that comes before
+  // all of them (a copy, a changed row), empty for one that comes after all of them.
+  struct FreshRow {
+    HistoryRowData row;
+    std::optional<std::string> before_tied;
+  };
+  std::vector<FreshRow> fresh;
   fresh.reserve(change.inserted.size() + change.changed.size());
-  for (const auto& entry : change.inserted) fresh.push_back(history_row_of(entry, 0));
-  for (const auto& entry : change.changed) fresh.push_back(history_row_of(entry, 0));
-  // Among rows that tie, the step's rows keep its order and come before the rows already there.
-  std::stable_sort(fresh.begin(), fresh.end(), listed_before);
+  for (std::size_t i = 0; i < change.inserted.size(); ++i) {
+    fresh.push_back({history_row_of(change.inserted[i], 0),
+                     placed ? std::optional<std::string>(change.places[i].before_tied) : std::nullopt});
+  }
+  // A row that comes before another new row comes where that one comes, just before it.
+  std::unordered_map<std::string_view, const std::optional<std::string>*> fresh_before;
+  for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+    if (it->before_tied && !it->before_tied->empty()) {
+      if (const auto found = fresh_before.find(*it->before_tied); found != fresh_before.end()) {
+        it->before_tied = *found->second;
+      }
+    }
+    fresh_before.emplace(it->row.item_id, &it->before_tied);
+  }
+  for (const auto& entry : change.changed) fresh.push_back({history_row_of(entry, 0), std::nullopt});
+  // Among rows that tie, the step's rows keep its order.
+  std::stable_sort(fresh.begin(), fresh.end(),
+                   [](const FreshRow& left, const FreshRow& right) { return listed_before(left.row, right.row); });
   std::erase_if(rows_, [&](const HistoryRowData& row) { return leaving.contains(row.item_id); });
   if (fresh.empty()) return;
+  const auto comes_first = [](const FreshRow& left, const HistoryRowData& right) {
+    if (listed_before(left.row, right)) return true;
+    if (listed_before(right, left.row)) return false;
+    return !left.before_tied || *left.before_tied == right.item_id;
+  };
   std::vector<HistoryRowData> merged;
   merged.reserve(rows_.size() + fresh.size());
-  std::merge(std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
-             std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()), std::back_inserter(merged),
-             listed_before);
+  auto next = fresh.begin();
+  for (auto& row : rows_) {
+    for (; next != fresh.end() && comes_first(*next, row); ++next) merged.push_back(std::move(next->row));
+    merged.push_back(std::move(row));
+  }
+  for (; next != fresh.end(); ++next) merged.push_back(std::move(next->row));
   rows_ = std::move(merged);
 }
 

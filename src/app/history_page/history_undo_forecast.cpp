@@ -11,21 +11,21 @@ namespace rararodar {
 
 std::uint64_t HistoryUndoForecast::asked() { return ++last_asked_; }
 
-void HistoryUndoForecast::removed(std::uint64_t change, std::vector<HistoryEntry> entries) {
+void HistoryUndoForecast::removed(std::uint64_t change, HistoryChangeSet restoring) {
   removal_ = change;
-  removed_ = std::move(entries);
+  restoring_ = std::move(restoring);
 }
 
 void HistoryUndoForecast::failed(std::uint64_t change) {
   if (removal_ == change) removal_.reset();
 }
 
-std::optional<std::vector<HistoryEntry>> HistoryUndoForecast::undo_asked() {
+std::optional<HistoryChangeSet> HistoryUndoForecast::undo_asked() {
   const bool known = removal_ == last_asked_;
   ++last_asked_;
   removal_.reset();
   if (!known) return std::nullopt;
-  return std::exchange(removed_, {});
+  return std::exchange(restoring_, {});
 }
 
 HistoryChangeSet forecast_correction(std::span<const HistoryEntry> listed, std::span<const HistoryEntry> shown,

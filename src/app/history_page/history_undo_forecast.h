@@ -19,17 +19,18 @@ class HistoryUndoForecast {
  public:
   // A list change other than an undo was asked for; gives its number.
   std::uint64_t asked();
-  // The change numbered `change` took `entries` from the list (its step, taken before its write).
-  void removed(std::uint64_t change, std::vector<HistoryEntry> entries);
+  // The change numbered `change` took entries from the list (its step, taken before its write); `restoring` is the
+  // step that brings them back where they were.
+  void removed(std::uint64_t change, HistoryChangeSet restoring);
   // The change numbered `change` failed or changed nothing: the store keeps the undo it had, unknown here.
   void failed(std::uint64_t change);
-  // An undo was asked for: the entries it will bring back, or none when that cannot be told.
-  std::optional<std::vector<HistoryEntry>> undo_asked();
+  // An undo was asked for: the step that brings back the entries it will, or none when that cannot be told.
+  std::optional<HistoryChangeSet> undo_asked();
 
  private:
   std::uint64_t last_asked_ = 0;
-  std::optional<std::uint64_t> removal_;  // the change `removed_` tells of
-  std::vector<HistoryEntry> removed_;
+  std::optional<std::uint64_t> removal_;  // the change `restoring_` tells of
+  HistoryChangeSet restoring_;
 };
 
 // The step from the list shown with `shown` put in ahead of a change (each replacing the entry of its id) to the

@@ -127,7 +127,9 @@ void mark_later_records(std::vector<ClipboardChangeCompletion>& pass) {
     record->later_content_follows = later_content;
     record->later_preview_follows = later_preview;
     later_record = true;
-    later_content = later_content || record->new_clipboard_content.has_value();
+    // A copy too large to read replaces the content shown as well.
+    later_content = later_content || record->new_clipboard_content.has_value() ||
+                    record->oversized != OversizedCopy::None;
     later_preview = later_preview || record->quick_action_preview.has_value();
   }
 }

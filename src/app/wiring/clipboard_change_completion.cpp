@@ -10,6 +10,17 @@ namespace rararodar {
 namespace {
 
 constexpr std::string_view NOT_SAVED = "Clipboard update was not saved.";
+constexpr std::string_view TEXT_TOO_LARGE = "Clipboard update was not saved because the text is larger than 4 MiB.";
+constexpr std::string_view IMAGE_TOO_LARGE = "Clipboard update was not saved because the image is larger than 64 MiB.";
+
+std::optional<std::string> oversized_copy_text(OversizedCopy oversized) {
+  switch (oversized) {
+    case OversizedCopy::Text: return std::string(TEXT_TOO_LARGE);
+    case OversizedCopy::Image: return std::string(IMAGE_TOO_LARGE);
+    case OversizedCopy::None: break;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -24,6 +35,7 @@ std::optional<std::string> clipboard_change_status_text(const ClipboardChangeCom
     case ClipboardCaptureStatus::NonTextIgnored: return "Non-text clipboard update ignored.";
     default: break;
   }
+  if (auto oversized = oversized_copy_text(completion.oversized)) return oversized;
   // The history's own message, which came first, stays.
   if (completion.history_told) return std::nullopt;
   switch (completion.status) {
@@ -34,6 +46,7 @@ std::optional<std::string> clipboard_change_status_text(const ClipboardChangeCom
 }
 
 std::optional<std::string> clipboard_change_tray_text(const ClipboardChangeCompletion& completion) {
+  if (auto oversized = oversized_copy_text(completion.oversized)) return localize_status_text(*oversized);
   const bool refused = completion.status == ClipboardCaptureStatus::NotSaved && completion.out_of_space;
   if (!refused || completion.history_told) return std::nullopt;
   return localize_status_text(write_failure_status(NOT_SAVED, true));

@@ -17,8 +17,8 @@ class MainWindow;
 // The status line for the change; none when the line keeps its text (already seen, our own write).
 std::optional<std::string> clipboard_change_status_text(const ClipboardChangeCompletion& completion);
 
-// The tray's message for a copy the history refused for want of disk space: the status line's words, in the
-// user's language; none for every other change, which the status line alone tells.
+// The tray's message for a copy too large to read or one the history refused for want of disk space: the status
+// line's words, in the user's language; none for every other change, which the status line alone tells.
 std::optional<std::string> clipboard_change_tray_text(const ClipboardChangeCompletion& completion);
 
 // Writes the status line, hands the tray its message (shown while the window is hidden) and, after a save,

@@ -221,6 +221,14 @@ const ClipboardData* PageWiring::clipboard_changed(const ClipboardChangeCompleti
     refresh_transformations(&*completion.new_clipboard_content);
     loaded = &*completion.new_clipboard_content;
   }
+  if (completion.oversized != OversizedCopy::None && !completion.later_content_follows) {
+    // The content shown before is no longer the clipboard's: nothing may run on it.
+    *history_->snapshot->lock() = std::nullopt;
+    preview_pending_ = false;
+    load_oversized_transform_page_content(parts_.facade.home_page(),
+                                          completion.oversized == OversizedCopy::Text ? "text" : "image");
+    refresh_transformations(nullptr);
+  }
   // The history's rows came with the store's step, posted before this record.
   return loaded;
 }

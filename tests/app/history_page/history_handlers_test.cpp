@@ -563,7 +563,8 @@ TEST_F(HistoryHandlersTest, RemovalsAndUndoReachTheListBeforeTheStoreChanges) {
   clear_unpinned_history_requested(context_, page_);
   settle();
   ASSERT_EQ(posted.size(), 3u);
-  EXPECT_EQ(posted[2].change.removed, (std::vector<std::string>{first, second}));
+  // The undo put the first copy back where it was, below the second: the list goes in the store's order.
+  EXPECT_EQ(posted[2].change.removed, (std::vector<std::string>{second, first}));
   EXPECT_EQ(posted[2].stored_then, 2u);
   EXPECT_EQ(context_.entries->lock()->size(), 0u);
 

@@ -427,6 +427,44 @@ TEST(HistoryListSteps, ARowShownAheadOfItsStepIsListedOnce) {
   EXPECT_EQ(table.row(1).item_id, "b");
 }
 
+// An undo's rows, told ahead of the store from the list or by the store's own step, take the places a fresh list
+// gives them, also among rows of the same time, which keep their store order.
+TEST(HistoryListSteps, AnUndoPutsItsRowsWhereAFreshListShowsThem) {
+  const std::string tie = "2024-01-01T00:01:00";
+  const std::vector<HistoryEntry> stored{entry("a", tie), entry("b", tie, true), entry("c", tie), entry("d", tie),
+                                         entry("e", "2024-01-01T00:00:30"), entry("f", tie, true)};
+  const auto row_ids = [](const HistoryRowTable& table) {
+    std::vector<std::string> ids;
+    for (std::uint32_t i = 0; i < table.size(); ++i) ids.push_back(table.row(i).item_id);
+    return ids;
+  };
+  HistoryRowTable fresh;
+  fresh.update(stored);
+  struct Case {
+    const char* name;
+    HistoryChangeSet removal;
+  };
+  const Case cases[] = {
+      {"the first deleted", removal_change_set(stored, "a")},
+      {"one among others of its time deleted", removal_change_set(stored, "c")},
+      {"a pinned one deleted", removal_change_set(stored, "b")},
+      {"two apart deleted", {{"a", "d"}, {}, {}}},
+      {"a clear", unpinned_removal_change_set(stored)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HistoryChangeSet restoring = restoring_change_set(stored, c.removal);
+    HistoryRowTable table;
+    table.update(stored);
+    table.apply(c.removal);
+    table.apply(restoring);
+    EXPECT_EQ(row_ids(table), row_ids(fresh));
+    // The store's step, after the rows came back ahead of it, leaves them where they are.
+    table.apply(restoring);
+    EXPECT_EQ(row_ids(table), row_ids(fresh));
+  }
+}
+
 // What the list needs once the store's own step is known, after an undo's rows were shown ahead of it.
 TEST(HistoryUndoForecast, TheCorrectionTurnsTheShownRowsIntoTheStoresStep) {
   const auto a = entry("a", "2024-01-01T00:03:00");
@@ -468,10 +506,10 @@ TEST(HistoryUndoForecast, TheCorrectionTurnsTheShownRowsIntoTheStoresStep) {
 
 // The forecast is told only while the removal it knows of is the last list change asked for.
 TEST(HistoryUndoForecast, AnUndoIsForeseenOnlyRightAfterTheRemovalItKnows) {
-  const std::vector<HistoryEntry> taken{entry("a", "2024-01-01T00:03:00")};
+  const HistoryChangeSet taken{{}, {entry("a", "2024-01-01T00:03:00")}, {}};
   const auto foreseen = [](HistoryUndoForecast& forecast) {
     auto restored = forecast.undo_asked();
-    return restored ? static_cast<int>(restored->size()) : -1;
+    return restored ? static_cast<int>(restored->inserted.size()) : -1;
   };
   HistoryUndoForecast forecast;
   EXPECT_EQ(foreseen(forecast), -1) << "nothing removed yet";

@@ -38,30 +38,40 @@ TEST(ClipboardChangeCompletion, StatusLineForEachOutcome) {
   }
 }
 
-// A copy the full disk refused names the disk on the status line and hands the tray the same words in Japanese;
-// no other change gives the tray anything.
-TEST(ClipboardChangeCompletion, ACopyTheFullDiskRefusedNamesTheDiskAndReachesTheTray) {
+// A copy the full disk refused names the disk, and one too large to read names its limit, on the status line and
+// hands the tray the same words in Japanese; no other change gives the tray anything.
+TEST(ClipboardChangeCompletion, ACopyRefusedForSpaceOrSizeNamesTheCauseAndReachesTheTray) {
   struct Case {
     const char* name;
     ClipboardCaptureStatus status;
     bool out_of_space;
     bool history_told;
+    OversizedCopy oversized;
     std::optional<std::string> status_text;
     std::optional<std::string> tray_text;
   } cases[] = {
-      {"refused for space", ClipboardCaptureStatus::NotSaved, true, false,
+      {"refused for space", ClipboardCaptureStatus::NotSaved, true, false, OversizedCopy::None,
        "Clipboard update was not saved. No space is left on the disk.",
        "クリップボードの更新を保存できませんでした。ディスクの空き容量がありません。"},
-      {"refused otherwise", ClipboardCaptureStatus::NotSaved, false, false, "Clipboard update was not saved.",
+      {"refused otherwise", ClipboardCaptureStatus::NotSaved, false, false, OversizedCopy::None,
+       "Clipboard update was not saved.", std::nullopt},
+      {"the history told", ClipboardCaptureStatus::NotSaved, true, true, OversizedCopy::None, std::nullopt,
        std::nullopt},
-      {"the history told", ClipboardCaptureStatus::NotSaved, true, true, std::nullopt, std::nullopt},
-      {"saved", ClipboardCaptureStatus::Saved, false, false, "Clipboard text saved to history.", std::nullopt},
+      {"saved", ClipboardCaptureStatus::Saved, false, false, OversizedCopy::None, "Clipboard text saved to history.",
+       std::nullopt},
+      {"a text too large", ClipboardCaptureStatus::NotSaved, false, false, OversizedCopy::Text,
+       "Clipboard update was not saved because the text is larger than 4 MiB.",
+       "テキストが 4 MiB を超えているため、クリップボードの更新を保存できませんでした。"},
+      {"an image too large", ClipboardCaptureStatus::NotSaved, false, false, OversizedCopy::Image,
+       "Clipboard update was not saved because the image is larger than 64 MiB.",
+       "画像が 64 MiB を超えているため、クリップボードの更新を保存できませんでした。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto completion = with_status(c.status);
     completion.out_of_space = c.out_of_space;
     completion.history_told = c.history_told;
+    completion.oversized = c.oversized;
     EXPECT_EQ(clipboard_change_status_text(completion), c.status_text);
     EXPECT_EQ(clipboard_change_tray_text(completion), c.tray_text);
     // The window is gone (closed, or never made): the tray is still told.

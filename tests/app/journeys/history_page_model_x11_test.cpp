@@ -139,7 +139,7 @@ class HistoryPageModel : public HistoryPageJourney {
     copies_ = 0;
     shown_ = false;
     if (!start_fresh()) return false;
-    log("a fresh start over " + std::to_string(kStartRows) + " rows");
+    log("a fresh start over " + std::to_string(kStartRows) + " rows and a copy");
     for (std::uint64_t step = 0; step < steps && faults_.empty(); ++step) {
       if (!shown_) {
         hide_and_show(false);
@@ -170,13 +170,17 @@ class HistoryPageModel : public HistoryPageJourney {
     std::filesystem::remove_all(home_.path() / "data" / "Rararodar", ignored);
     std::filesystem::remove(control_socket(), ignored);
     write_history(kStartRows, kWords);
-    for (int number = kStartRows - 1; number >= 0; --number) {
-      model_.rows.insert(model_.rows.begin(), {history_id(number), kWords[static_cast<std::size_t>(number) % 3] +
-                                                                       " row " + std::to_string(number),
-                                               false, kStartRows - number});
-    }
     program_ = start_child({RARARODAR_EXECUTABLE});
     if (!wait_for_started()) fault("the program did not start");
+    // The start records what the clipboard holds (an earlier sequence's copy): the model starts from the
+    // history once a copy of this sequence is stored after it.
+    if (faults_.empty() && !copy_text("start of sequence " + std::to_string(seed_))) fault("the first copy was not stored");
+    const auto ids = stored_ids();
+    const auto texts = stored_history_texts().value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < ids.size() && i < texts.size(); ++i) {
+      model_.rows.push_back({ids[i], texts[i], false, static_cast<int>(ids.size() - i)});
+    }
+    model_.newest_age = static_cast<int>(ids.size());
     return faults_.empty();
   }
 
@@ -184,7 +188,12 @@ class HistoryPageModel : public HistoryPageJourney {
   PageView listed_view() {
     const auto ids = model_.listed();
     PageView view = settled_view(ids);
-    if (view.status != status_of(ids.size())) fault("the list holds \"" + view.status + "\", not " + status_of(ids.size()), view);
+    if (view.status != status_of(ids.size())) {
+      const auto stored = stored_history_texts().value_or(std::vector<std::string>{});
+      fault("the list holds \"" + view.status + "\", not " + status_of(ids.size()) + "; the store holds " +
+                std::to_string(stored.size()) + " rows, the newest \"" + (stored.empty() ? "" : stored.front()) + "\"",
+            view);
+    }
     return view;
   }
   // After a step whose selection and keys the model leaves to the program: they are as the page shows them.
@@ -393,29 +402,35 @@ class HistoryPageModel : public HistoryPageJourney {
       }
     }
     if (!faults_.empty()) return;
-    show_page();
-    if (faults_.empty()) check_shown_page(left, !changed_while_hidden, true);
+    const bool by_history_hotkey = show_page();
+    if (faults_.empty()) check_shown_page(left, !changed_while_hidden, by_history_hotkey);
   }
-  void show_page() {
-    const std::size_t route = pick(3);
-    if (route == 0) {
+  // Shows the page by one of the roads a user takes; true for the history hotkey, which gives the search field
+  // the keys. A road that breaks is a fault.
+  bool show_page() {
+    const std::size_t road = pick(3);
+    if (road == 0) {
       log("show by the history hotkey Ctrl+Shift+Alt+V");
       press("ctrl+shift+alt+v");
-    } else if (route == 1) {
+    } else if (road == 1) {
       log("show by the main hotkey Ctrl+Shift+V, then the navigation's history button");
       press("ctrl+shift+v");
-      if (!wait_for([&] { return window_shown(); }, 20s)) return fault("the main hotkey showed nothing");
-      if (!turn_by_navigation("history-button")) return;
+      if (!wait_for([&] { return window_shown(); }, 20s)) fault("the main hotkey showed nothing");
+      if (faults_.empty()) (void)turn_by_navigation("history-button");
     } else {
       log("show by the palette: Ctrl+Shift+P, 履歴画面, Return");
       press("ctrl+shift+p");
-      if (!wait_for_focus(kPaletteField)) return fault("the palette's field never had the focus");
-      if (!type_palette_query("履歴画面")) return fault("the palette's field shows \"" + control_text(kPaletteField) + "\"");
+      if (!wait_for_focus(kPaletteField)) {
+        fault("the palette's field never had the focus");
+      } else if (!type_palette_query("履歴画面")) {
+        fault("the palette's field shows \"" + control_text(kPaletteField) + "\"");
+      }
       press("Return");
     }
-    if (!wait_for([&] { return window_shown(); }, 20s)) return fault("the page was not shown");
-    if (!wait_for_program_window_active()) return fault("the shown window never became active");
-    shown_ = true;
+    if (faults_.empty() && !wait_for([&] { return window_shown(); }, 20s)) fault("the page was not shown");
+    if (faults_.empty() && !wait_for_program_window_active()) fault("the shown window never became active");
+    shown_ = faults_.empty();
+    return road == 0;
   }
 
   // The page just shown against the model; `left` is the page as the hide left it, to come back the same when
@@ -437,8 +452,7 @@ class HistoryPageModel : public HistoryPageJourney {
     if (!model_.selected.empty() && !whole_in_view(view, model_.selected)) fault("the selected row is out of view", view);
     if (unchanged && view.rows != left.rows) fault("the list came back elsewhere; left: " + describe(left), view);
     for (const auto& paint : paint_faults(view, "history-page-seed-" + std::to_string(seed_))) fault(paint);
-    model_.selected = view.selected;
-    if (keys_to_search) model_.keys_in_search = true;
+    take_selection_from(view);
   }
 
   std::uint64_t seed_ = 0;

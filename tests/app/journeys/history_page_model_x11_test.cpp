@@ -6,7 +6,7 @@
 // row in view where the user left it, nothing drawn over the drag bar and the keys in the search field.
 //
 // RARARODAR_PAGE_SEED=n runs sequence n alone, printing its steps when it fails; RARARODAR_PAGE_SEQUENCES
-// (default 3) and RARARODAR_PAGE_STEPS (default 12) set the budget of a longer run, from
+// (default 4) and RARARODAR_PAGE_STEPS (default 14) set the budget of a longer run, from
 // RARARODAR_PAGE_FIRST_SEED (default 1). The let-go is shortened to 1.5 s for the run.
 #include <gtest/gtest.h>
 
@@ -113,6 +113,8 @@ struct PageModel {
       next = 0;
     } else if (key == "End") {
       next = count - 1;
+    } else {
+      return;
     }
     selected = ids[static_cast<std::size_t>(next)];
   }
@@ -370,7 +372,7 @@ class HistoryPageModel : public HistoryPageJourney {
     if (!turn_by_navigation("home-button")) return;
     if (!wait_for([&] { return !shown_control("history-list"); }, 20s)) return fault("the home page did not show");
     if (!turn_by_navigation("history-button")) return;
-    check_shown_page(left, false, false);
+    check_shown_page(left, true, false);
   }
   bool turn_by_navigation(const std::string& button) {
     if (!wait_for([&] { return shown_control(button); }, 20s)) {
@@ -388,7 +390,9 @@ class HistoryPageModel : public HistoryPageJourney {
     if (hide) {
       left = listed_view();
       if (!faults_.empty()) return;
-      if (left.selected != model_.selected) return fault("the selected row is not " + model_.selected, left);
+      if (left.selected != model_.selected) {
+        return fault("before the hide, the selected row told to assistive technology is not " + model_.selected, left);
+      }
       const bool long_hide = pick(2) == 0;
       log(long_hide ? "Escape, hidden past the let-go" : "Escape, hidden a moment");
       const int let_goes = let_go_count();
@@ -447,11 +451,11 @@ class HistoryPageModel : public HistoryPageJourney {
       model_.selected.clear();  // searched away: the page may keep it or not
     }
     if (view.selected != model_.selected && !model_.selected.empty()) {
-      fault("the selected row is " + view.selected + ", not " + model_.selected, view);
+      fault("the selected row told to assistive technology is \"" + view.selected + "\", not " + model_.selected, view);
     }
     if (!model_.selected.empty() && !whole_in_view(view, model_.selected)) fault("the selected row is out of view", view);
     if (unchanged && view.rows != left.rows) fault("the list came back elsewhere; left: " + describe(left), view);
-    for (const auto& paint : paint_faults(view, "history-page-seed-" + std::to_string(seed_))) fault(paint);
+    for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_))) fault(paint);
     take_selection_from(view);
   }
 
@@ -467,8 +471,8 @@ class HistoryPageModel : public HistoryPageJourney {
 TEST_F(HistoryPageModel, RandomSequencesShowThePageAsTheUserLeftIt) {
   const std::uint64_t alone = environment_number("RARARODAR_PAGE_SEED", 0);
   const std::uint64_t first = alone != 0 ? alone : environment_number("RARARODAR_PAGE_FIRST_SEED", 1);
-  const std::uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_PAGE_SEQUENCES", 3);
-  const std::uint64_t steps = environment_number("RARARODAR_PAGE_STEPS", 12);
+  const std::uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_PAGE_SEQUENCES", 4);
+  const std::uint64_t steps = environment_number("RARARODAR_PAGE_STEPS", 14);
   std::uint64_t failures = 0;
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
     if (!run_sequence(seed, steps)) {

@@ -454,7 +454,11 @@ class HistoryPageModel : public HistoryPageJourney {
       fault("the selected row told to assistive technology is \"" + view.selected + "\", not " + model_.selected, view);
     }
     if (!model_.selected.empty() && !whole_in_view(view, model_.selected)) fault("the selected row is out of view", view);
-    if (unchanged && view.rows != left.rows) fault("the list came back elsewhere; left: " + describe(left), view);
+    // A selected row the user scrolled out of view comes back into it: the view moves then.
+    const bool left_in_place = left.selected.empty() || whole_in_view(left, left.selected);
+    if (unchanged && left_in_place && view.rows != left.rows) {
+      fault("the list came back elsewhere; left: " + describe(left), view);
+    }
     for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_))) fault(paint);
     take_selection_from(view);
   }

@@ -184,13 +184,14 @@ class HistoryPageJourney : public ProgramJourney {
   }
 
   // The row drawn with the selection's fill, told by the fill left of its pin button: the one row whole in view
-  // whose fill differs from the others'; empty when none does, nothing when that cannot be told (one row).
+  // whose fill differs from the others'; empty when none does, nothing when that cannot be told (two rows or
+  // fewer).
   static std::optional<std::string> drawn_selection(const PageView& view, const ScreenPixels& shot) {
     std::vector<std::pair<std::string, int>> fills;
     for (const auto& row : view.rows) {
       if (whole_in_view(view, row.id)) fills.emplace_back(row.id, shot.rgb_at({row.rect.x + 2, row.rect.centre().y}));
     }
-    if (fills.size() < 2) return std::nullopt;
+    if (fills.size() < 3) return std::nullopt;
     const auto count_of = [&](int fill) { return std::ranges::count(fills, fill, &std::pair<std::string, int>::second); };
     const int usual = std::ranges::max(fills, {}, [&](const auto& row) { return count_of(row.second); }).second;
     std::string differing;

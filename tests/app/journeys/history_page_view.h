@@ -236,26 +236,21 @@ class HistoryPageJourney : public ProgramJourney {
     return faults;
   }
 
-  // The ids of the stored history items, newest first; nothing while history.json cannot be read.
+  // The stored history items, newest first; none while history.json cannot be read.
+  nlohmann::json stored_items() {
+    auto items = nlohmann::json::parse(test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"),
+                                       nullptr, false);
+    return items.is_array() ? items : nlohmann::json::array();
+  }
   std::vector<std::string> stored_ids() {
-    const auto items = nlohmann::json::parse(
-        test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"), nullptr, false);
     std::vector<std::string> ids;
-    if (items.is_array()) {
-      for (const auto& item : items) ids.push_back(item.value("Id", ""));
-    }
+    for (const auto& item : stored_items()) ids.push_back(item.value("Id", ""));
     return ids;
   }
-
-  // The ids of the stored history items that are pinned.
   std::set<std::string> stored_pins() {
-    const auto items = nlohmann::json::parse(
-        test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"), nullptr, false);
     std::set<std::string> pinned;
-    if (items.is_array()) {
-      for (const auto& item : items) {
-        if (item.value("IsPinned", false)) pinned.insert(item.value("Id", ""));
-      }
+    for (const auto& item : stored_items()) {
+      if (item.value("IsPinned", false)) pinned.insert(item.value("Id", ""));
     }
     return pinned;
   }

@@ -21,9 +21,8 @@ class LetGoCounter final : public QObject {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(delay + delay / 10 + std::chrono::milliseconds(50));
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      window_.setProperty(kLetGoCountProperty, window_.property(kLetGoCountProperty).toInt() + 1);
-    });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { window_.setProperty(kLetGoCountProperty, window_.property(kLetGoCountProperty).toInt() + 1); });
     window.installEventFilter(this);
   }
 

@@ -65,12 +65,14 @@ TEST_F(HistoryPageKeptJourney, RowsTheSelectionPassedOverKeepTheirPinGlyphsAndNo
   press("Home");
   const PageView passed = settled_view(ids_);
   ASSERT_EQ(passed.selected, ids_.front()) << describe(passed);
-  for (const auto& fault : paint_faults(passed, ids_.front(), "history-rows-passed-over")) ADD_FAILURE() << "Down x6, Home: " << fault;
+  for (const auto& fault : paint_faults(passed, ids_.front(), "history-rows-passed-over"))
+    ADD_FAILURE() << "Down x6, Home: " << fault;
 
   press("p");
   ASSERT_TRUE(wait_for([&] { return stored_pins().contains(ids_.front()); })) << "p pinned nothing";
   const PageView pinned = settled_view(ids_);
-  for (const auto& fault : paint_faults(pinned, ids_.front(), "history-row-pinned-by-p")) ADD_FAILURE() << "p: " << fault;
+  for (const auto& fault : paint_faults(pinned, ids_.front(), "history-row-pinned-by-p"))
+    ADD_FAILURE() << "p: " << fault;
 }
 
 TEST_F(HistoryPageKeptJourney, TheHistoryHotkeyOverTheOpenPaletteLeavesTheKeysInTheSearchField) {

@@ -61,9 +61,8 @@ struct PageModel {
     for (const auto& row : rows) {
       if (lowered(row.text).find(lowered(search)) != std::string::npos) shown.push_back(&row);
     }
-    std::ranges::stable_sort(shown, [](const Row* a, const Row* b) {
-      return a->pinned != b->pinned ? a->pinned : a->age > b->age;
-    });
+    std::ranges::stable_sort(
+        shown, [](const Row* a, const Row* b) { return a->pinned != b->pinned ? a->pinned : a->age > b->age; });
     std::vector<std::string> ids;
     for (const Row* row : shown) ids.push_back(row->id);
     return ids;
@@ -176,7 +175,8 @@ class HistoryPageModel : public HistoryPageJourney {
     if (!wait_for_started()) fault("the program did not start");
     // The start records what the clipboard holds (an earlier sequence's copy): the model starts from the
     // history once a copy of this sequence is stored after it.
-    if (faults_.empty() && !copy_text("start of sequence " + std::to_string(seed_))) fault("the first copy was not stored");
+    if (faults_.empty() && !copy_text("start of sequence " + std::to_string(seed_)))
+      fault("the first copy was not stored");
     const auto ids = stored_ids();
     const auto texts = stored_history_texts().value_or(std::vector<std::string>{});
     for (std::size_t i = 0; i < ids.size() && i < texts.size(); ++i) {
@@ -229,13 +229,15 @@ class HistoryPageModel : public HistoryPageJourney {
   }
   bool copy_text(const std::string& text) {
     if (!test::xclip_copy(text)) return false;
-    return wait_for([&] {
+    const auto stored_first = [&] {
       const auto texts = stored_history_texts();
       return texts && !texts->empty() && texts->front() == text;
-    }, 20s);
+    };
+    return wait_for(stored_first, 20s);
   }
   void copy_step(const std::string& when) {
-    const std::string text = kWords[pick(kWords.size())] + " copy " + std::to_string(seed_) + "-" + std::to_string(++copies_);
+    const std::string text =
+        kWords[pick(kWords.size())] + " copy " + std::to_string(seed_) + "-" + std::to_string(++copies_);
     log("copy \"" + text + "\" by xclip " + when);
     if (!copy_text(text)) return fault("the copy was not stored");
     model_.copied(stored_ids().front(), text);
@@ -312,7 +314,8 @@ class HistoryPageModel : public HistoryPageJourney {
     const auto menu = control_rect("history-menu-" + row->id);
     if (!menu) return fault("row " + row->id + " has no menu button");
     click_at(menu->rect.centre());
-    if (!wait_for([&] { return shown_control("context-menu-tertiary"); }, 20s)) return fault("the row menu did not open");
+    if (!wait_for([&] { return shown_control("context-menu-tertiary"); }, 20s))
+      return fault("the row menu did not open");
     click_at(control_rect("context-menu-tertiary")->rect.centre());
     model_.toggle_pin(row->id);
     if (!wait_for([&] { return stored_pins().contains(row->id) != pinned; }, 20s)) {
@@ -453,13 +456,15 @@ class HistoryPageModel : public HistoryPageJourney {
     if (view.selected != model_.selected && !model_.selected.empty()) {
       fault("the selected row told to assistive technology is \"" + view.selected + "\", not " + model_.selected, view);
     }
-    if (!model_.selected.empty() && !whole_in_view(view, model_.selected)) fault("the selected row is out of view", view);
+    if (!model_.selected.empty() && !whole_in_view(view, model_.selected))
+      fault("the selected row is out of view", view);
     // A selected row the user scrolled out of view comes back into it: the view moves then.
     const bool left_in_place = left.selected.empty() || whole_in_view(left, left.selected);
     if (unchanged && left_in_place && view.rows != left.rows) {
       fault("the list came back elsewhere; left: " + describe(left), view);
     }
-    for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_))) fault(paint);
+    for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_)))
+      fault(paint);
     take_selection_from(view);
   }
 

@@ -121,7 +121,8 @@ class HistoryPageJourney : public ProgramJourney {
     for (const auto& id : ids) {
       const auto row = control_rect("history-row-" + id);
       if (!row || !row->visible) continue;
-      const bool overlaps = row->rect.y < view.list.y + view.list.height && row->rect.y + row->rect.height > view.list.y;
+      const bool overlaps =
+          row->rect.y < view.list.y + view.list.height && row->rect.y + row->rect.height > view.list.y;
       if (overlaps) view.rows.push_back({id, row->rect});
     }
     std::ranges::sort(view.rows, {}, [](const ShownRow& row) { return row.rect.y; });
@@ -135,7 +136,7 @@ class HistoryPageJourney : public ProgramJourney {
   // The page once it holds `ids` and stays as it is; the last view read when it does not within the limit.
   PageView settled_view(const std::vector<std::string>& ids, std::chrono::milliseconds limit = 20s) {
     PageView view;
-    (void)wait_for([&] {
+    const auto settled = [&] {
       view = read_view(ids);
       if (view.status != status_of(ids.size())) return false;
       std::this_thread::sleep_for(150ms);
@@ -143,7 +144,8 @@ class HistoryPageJourney : public ProgramJourney {
       const bool same = again == view;
       view = again;
       return same;
-    }, limit);
+    };
+    (void)wait_for(settled, limit);
     return view;
   }
 
@@ -179,7 +181,8 @@ class HistoryPageJourney : public ProgramJourney {
 
   static bool whole_in_view(const PageView& view, const std::string& id) {
     return std::ranges::any_of(view.rows, [&](const ShownRow& row) {
-      return row.id == id && row.rect.y >= view.list.y && row.rect.y + row.rect.height <= view.list.y + view.list.height;
+      return row.id == id && row.rect.y >= view.list.y &&
+             row.rect.y + row.rect.height <= view.list.y + view.list.height;
     });
   }
 
@@ -192,7 +195,9 @@ class HistoryPageJourney : public ProgramJourney {
       if (whole_in_view(view, row.id)) fills.emplace_back(row.id, shot.rgb_at({row.rect.x + 2, row.rect.centre().y}));
     }
     if (fills.size() < 3) return std::nullopt;
-    const auto count_of = [&](int fill) { return std::ranges::count(fills, fill, &std::pair<std::string, int>::second); };
+    const auto count_of = [&](int fill) {
+      return std::ranges::count(fills, fill, &std::pair<std::string, int>::second);
+    };
     const int usual = std::ranges::max(fills, {}, [&](const auto& row) { return count_of(row.second); }).second;
     std::string differing;
     for (const auto& [id, fill] : fills) {
@@ -204,7 +209,8 @@ class HistoryPageJourney : public ProgramJourney {
   // Where the screen shows a row whole without its pin or menu glyph, the selection's fill on another row than
   // `selected` (when that is whole in view) or a glyph in the drag bar's empty left part: none when all is drawn
   // where it belongs.
-  std::vector<std::string> paint_faults(const PageView& view, const std::string& selected, const std::string& shot_name) {
+  std::vector<std::string> paint_faults(const PageView& view, const std::string& selected,
+                                        const std::string& shot_name) {
     const auto shot = ScreenPixels::take(screenshot_folder() / (shot_name + ".ppm"));
     if (!shot) return {"no screenshot"};
     std::vector<std::string> faults;
@@ -270,13 +276,21 @@ class HistoryPageJourney : public ProgramJourney {
     char stamp[32];
     for (int number = 0; number < count; ++number) {
       std::snprintf(stamp, sizeof stamp, "2024-05-01T12:%02d:%02d.000", 59 - number / 60, 59 - number % 60);
-      nlohmann::json text = {{"DataType", 1}, {"FilePathsData", nullptr}, {"Formats", 1}, {"HtmlData", nullptr},
-                             {"ImageFilePath", nullptr},
-                             {"TextData", words[static_cast<std::size_t>(number) % words.size()] + " row " +
-                                              std::to_string(number)}};
-      items.push_back({{"Id", history_id(number)}, {"Timestamp", stamp}, {"TransformationName", "クリップボード取得"},
-                       {"OriginalDataType", 1}, {"OriginalClipboardData", std::move(text)},
-                       {"ResultDataType", nullptr}, {"ResultClipboardData", nullptr}, {"IsPinned", false}});
+      nlohmann::json text = {
+          {"DataType", 1},
+          {"FilePathsData", nullptr},
+          {"Formats", 1},
+          {"HtmlData", nullptr},
+          {"ImageFilePath", nullptr},
+          {"TextData", words[static_cast<std::size_t>(number) % words.size()] + " row " + std::to_string(number)}};
+      items.push_back({{"Id", history_id(number)},
+                       {"Timestamp", stamp},
+                       {"TransformationName", "クリップボード取得"},
+                       {"OriginalDataType", 1},
+                       {"OriginalClipboardData", std::move(text)},
+                       {"ResultDataType", nullptr},
+                       {"ResultClipboardData", nullptr},
+                       {"IsPinned", false}});
     }
     std::ofstream(data / "history.json", std::ios::binary) << items.dump(2);
   }

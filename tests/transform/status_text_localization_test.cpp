@@ -10,7 +10,7 @@ namespace {
 
 TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
   const std::string_view table = status_text_table();
-  EXPECT_EQ(table.size(), 12751u);
+  EXPECT_EQ(table.size(), 13120u);
   std::set<std::string_view> english;
   size_t lines = 0;
   for (size_t start = 0; start < table.size();) {
@@ -23,7 +23,7 @@ TEST(StatusTextTable, HasItsExactSizeAndUniqueEnglishTexts) {
     ++lines;
     start = end + 1;
   }
-  EXPECT_EQ(lines, 121u);
+  EXPECT_EQ(lines, 123u);
 }
 
 struct LocalizeCase {

@@ -430,6 +430,28 @@ TEST_F(StartupJourney, AStartOfAnUpgradeShowsTheRunningCopyAndOneFromElsewhereSa
   EXPECT_EQ(end_with(SIGTERM), 0);
 }
 
+// After a copy from a program that answered one reader and ended (xclip -loops 1), the exit lingered for seconds:
+// at each copy, and for each text field made, the toolkit asked the owner from the window's thread whether it held
+// text, and waited for an answer that never came. Only the clipboard thread asks a copier, and the exit leaves
+// nothing of it waiting.
+TEST_F(StartupJourney, AfterACopyFromAProgramThatAnsweredOnceTheExitWaitsOnNothingOfIt) {
+  // A desktop with a tray and no notification server, as where it lingered.
+  tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  start_program();
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  peer_ = X11TestPeer::start();
+  ASSERT_NE(peer_, nullptr);
+  ASSERT_TRUE(peer_->own_clipboard_for_one_reader({{"UTF8_STRING", "answered once"}}));
+  ASSERT_TRUE(wait_for_history_text("answered once")) << "the copy was not recorded";
+  // The window's content is made after the first copy is read, its text fields while the copier still holds the
+  // clipboard; the window's thread was held as long as each of them waited for an answer.
+  ASSERT_TRUE(wait_for([&] { return control_rect("clipboard-preview").has_value(); })) << "no window content";
+  EXPECT_EQ(end_with(SIGTERM), 0);
+  EXPECT_EQ(peer_->requests_left_unanswered(), 0u) << "a part of the program asked the copier besides the clipboard's";
+}
+
 // On a desktop without a tray host the first start showed nothing: the notice naming the hotkey went only to the
 // tray's balloon, and standard error is not seen from the menu.
 TEST_F(StartupJourney, WithoutATrayTheNoticeIsANotificationElseTheWindowShowsOnItsHomePage) {

@@ -206,7 +206,7 @@ std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(Channe
   if (cancel && cancel->load() != 0) return std::unexpected(PipeError::Cancelled);
   auto pipe = RARARODAR_TRY(accept_one(server.listener(), deadline, cancel));
   auto first = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
-  if (!same_user_session_and_image(first.identity, expected)) return std::unexpected(PipeError::PeerMismatch);
+  if (!same_user_session_and_program(first.identity, expected)) return std::unexpected(PipeError::PeerMismatch);
   auto second = RARARODAR_TRY(read_peer_once(pipe.socket.get()));
   if (second.identity != first.identity) return std::unexpected(PipeError::PeerMismatch);
   pipe.peer = std::move(second.identity);

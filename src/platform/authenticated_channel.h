@@ -58,8 +58,9 @@ struct AuthenticatedPipe {
 [[nodiscard]] std::expected<AuthenticatedPipe, PipeError> accept_verified_pipe_client(
     ChannelServer server, const ProcessIdentity& expected, ChannelDeadline deadline, const CancelFlagByte* cancel);
 
-// Waits for one client of the same user, session and executable as `expected` (any process); the two
-// readings of its identity must agree. A refused client is dropped and the server can wait again.
+// Waits for one client of the same user, session and program as `expected` (any process,
+// same_user_session_and_program); the two readings of its identity must agree. A refused client is dropped and
+// the server can wait again.
 [[nodiscard]] std::expected<AuthenticatedPipe, PipeError> accept_identified_pipe_client(
     ChannelServer& server, const ProcessIdentity& expected, ChannelDeadline deadline, const CancelFlagByte* cancel);
 

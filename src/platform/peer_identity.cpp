@@ -148,11 +148,15 @@ std::optional<std::array<std::byte, 32>> executable_digest(pid_t pid) {
   return digest;
 }
 
+// The path the process was started from. A program whose file was replaced while it runs (an upgrade renames
+// the new file over it) reads as that path with " (deleted)": it still is the program of that path.
 std::optional<std::string> executable_path(pid_t pid) {
+  constexpr std::string_view kReplaced = " (deleted)";
   std::string path(4096, '\0');
   const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path.data(), path.size());
   if (n <= 0 || static_cast<size_t>(n) >= path.size()) return std::nullopt;
   path.resize(static_cast<size_t>(n));
+  if (path.ends_with(kReplaced)) path.resize(path.size() - kReplaced.size());
   return path;
 }
 
@@ -163,9 +167,8 @@ bool process_has_ended(int pidfd) {
 
 }  // namespace
 
-bool same_user_session_and_image(const ProcessIdentity& a, const ProcessIdentity& b) {
-  return a.session_id == b.session_id && a.user_sid == b.user_sid && a.image_path_sha256 == b.image_path_sha256 &&
-         a.image_sha256 == b.image_sha256;
+bool same_user_session_and_program(const ProcessIdentity& a, const ProcessIdentity& b) {
+  return a.session_id == b.session_id && a.user_sid == b.user_sid && a.image_path_sha256 == b.image_path_sha256;
 }
 
 std::expected<ProcessIdentity, PipeError> read_process_identity(pid_t pid) {

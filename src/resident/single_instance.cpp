@@ -53,10 +53,22 @@ std::optional<std::string> read_endpoint_bytes(int fd) {
   return bytes;
 }
 
+// The executable of the same path, also another build that an upgrade put in its place.
+bool endpoint_names_this_program(const Endpoint& endpoint, const ProcessIdentity& self) {
+  return std::string_view(endpoint.owner_executable_identity).substr(0, 64) == executable_path_identity(self);
+}
+
 bool endpoint_names_this_user_and_program(const Endpoint& endpoint, const ProcessIdentity& self) {
   return endpoint.owner_session_id == self.session_id &&
          endpoint.owner_user_identity == user_identity_hash(self.user_sid) &&
-         endpoint.owner_executable_identity == executable_identity_text(self);
+         endpoint_names_this_program(endpoint, self);
+}
+
+// The program a process runs, as its /proc entry names it; empty when that cannot be read.
+std::string program_path_of(uint32_t process_id) {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/" + std::to_string(process_id) + "/exe", error);
+  return error ? std::string() : path.string();
 }
 
 struct VerifiedOwner {
@@ -111,24 +123,27 @@ std::optional<VerifiedOwner> find_verified_owner(const std::filesystem::path& en
 
 // The refusal of a start beside `endpoint`'s writer, which still runs on this data folder.
 ResidentClaim running_copy_refusal(uint8_t code, const Endpoint& endpoint, const ProcessIdentity& self) {
-  RunningCopy copy{endpoint.owner_process_id, std::nullopt};
+  RunningCopy copy{endpoint.owner_process_id, std::nullopt, {}};
   if (endpoint.owner_session_id != self.session_id && endpoint.owner_session_id != kNoLoginSession) {
     copy.other_session = endpoint.owner_session_id;
+  }
+  if (!endpoint_names_this_program(endpoint, self)) {
+    copy.other_program = program_path_of(endpoint.owner_process_id);
+    if (copy.other_program.empty()) copy.other_program = "?";
   }
   ResidentClaim claim = failed(code, running_copy_failure(copy));
   claim.running_copy = copy;
   return claim;
 }
 
-// A copy of this program of this user's that runs in another login session (another X session of the same user)
-// with the same data folder: it cannot be handed a show, and its files are not this start's to take over.
-std::optional<ResidentClaim> copy_in_another_session(uint8_t code, const std::filesystem::path& endpoint_path,
-                                                     const ProcessIdentity& self) {
+// A copy of this user's that runs with the same data folder but cannot be handed a show: in another login session
+// (another X session of the same user), or the program started from another path, which cannot be told from a
+// foreign program. Its files are not this start's to take over.
+std::optional<ResidentClaim> copy_out_of_reach(uint8_t code, const std::filesystem::path& endpoint_path,
+                                               const ProcessIdentity& self) {
   auto endpoint = read_endpoint_file(endpoint_path);
-  if (!endpoint || endpoint->owner_session_id == self.session_id ||
-      endpoint->owner_user_identity != user_identity_hash(self.user_sid) ||
-      std::string_view(endpoint->owner_executable_identity).substr(0, 64) != executable_path_identity(self) ||
-      !endpoint_writer_runs(*endpoint)) {
+  if (!endpoint || endpoint_names_this_user_and_program(*endpoint, self) ||
+      endpoint->owner_user_identity != user_identity_hash(self.user_sid) || !endpoint_writer_runs(*endpoint)) {
     return std::nullopt;
   }
   return running_copy_refusal(code, *endpoint, self);
@@ -141,7 +156,7 @@ ResidentClaim forward_to_owner(const ResidentClaimPlaces& places) {
   const auto endpoint_path = places.resident_folder / kResidentEndpointFileName;
   std::optional<VerifiedOwner> owner;
   while (!(owner = find_verified_owner(endpoint_path, *self))) {
-    if (auto other = copy_in_another_session(1, endpoint_path, *self)) return std::move(*other);
+    if (auto other = copy_out_of_reach(1, endpoint_path, *self)) return std::move(*other);
     if (Clock::now() >= deadline) return failed(1, std::string(kUnreachedOwnerFailure));
     std::this_thread::sleep_for(kForwardRetry);
   }
@@ -266,6 +281,11 @@ struct ResidentClaimSteps {
 
 std::string running_copy_failure(const RunningCopy& copy) {
   const std::string process = std::to_string(copy.process_id);
+  if (!copy.other_program.empty() && !copy.other_session) {
+    return "the program started from another path (" + copy.other_program + ", process " + process +
+           ") is running with the same data folder, and this start cannot verify it as the same program; only one "
+           "copy may run: end that copy first (its tray menu's 終了, or kill " + process + ")";
+  }
   if (copy.other_session) {
     return "another copy of the program is running in another session of this user (login session " +
            std::to_string(*copy.other_session) + ", process " + process +

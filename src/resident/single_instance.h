@@ -64,11 +64,13 @@ class ResidentInstance {
 enum class ResidentClaimKind : uint8_t { Owned, Forwarded, Failed };
 
 // A copy of the program running on the same data folder where this start cannot hand it a show: in another
-// login session of the user, or with another runtime folder (and so another lock).
+// login session of the user, with another runtime folder (and so another lock), or started from another path.
 struct RunningCopy {
   uint32_t process_id = 0;
   // The copy's login session when it is known to be another one than this start's.
   std::optional<uint32_t> other_session;
+  // The program the copy runs when it was started from another path than this start ("?" when that cannot be read).
+  std::string other_program;
   bool operator==(const RunningCopy&) const = default;
 };
 

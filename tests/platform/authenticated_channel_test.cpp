@@ -215,12 +215,12 @@ TEST(PeerIdentity, TwoProcessesOfOneExecutableDifferOnlyInIdAndStart) {
   const auto a = read_process_identity(one.pid());
   const auto b = read_process_identity(two.pid());
   ASSERT_TRUE(a && b);
-  EXPECT_TRUE(same_user_session_and_image(*a, *b));
+  EXPECT_TRUE(same_user_session_and_program(*a, *b));
   EXPECT_NE(a->process_id, b->process_id);
   EXPECT_EQ(a->user_sid, std::to_string(::geteuid()));
   const auto self = read_current_process_identity();
   ASSERT_TRUE(self);
-  EXPECT_FALSE(same_user_session_and_image(*self, *a));
+  EXPECT_FALSE(same_user_session_and_program(*self, *a));
   EXPECT_NE(self->image_sha256, a->image_sha256);
   ::kill(one.pid(), SIGKILL);
   one.wait();

@@ -133,6 +133,58 @@ TEST_F(SingleInstanceTest, SecondStartWithoutAVerifiableOwnerFailsAfterItsWait) 
   std::ofstream(log("first.log.stop")).put('\n');
 }
 
+// A package upgrade renames the new build over the running copy's file, whose own path then reads " (deleted)":
+// every start of the new build failed with "another copy may be running, but it could not be reached or
+// verified", as did a start from another path, which cannot be told from a foreign program: that one names the
+// running copy and how to end it, at once.
+TEST_F(SingleInstanceTest, AnotherBuildInThePlaceOfTheRunningCopyReachesItAndAStartFromElsewhereNamesIt) {
+  const fs::path bin = temp_.path() / "bin";
+  fs::create_directories(bin);
+  const std::string build = read_file(kPeer);
+  const auto install = [&](const fs::path& path, const std::string& content) {
+    const fs::path beside = path.string() + ".dpkg-new";
+    std::ofstream(beside, std::ios::binary) << content;
+    fs::permissions(beside, fs::perms::owner_all);
+    fs::rename(beside, path);
+  };
+  const std::string other_build = build + '\n';  // ELF files run with bytes after their end
+  struct Case {
+    const char* name;
+    std::string second_path;  // the running copy's file is bin/running
+    std::string second_content;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"another build put in its place", "running", other_build, true},
+      {"the same build at another path", "copy", build, false},
+      {"another build at another path", "copy", other_build, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"first.log", "first.log.stop", "second.log"}) fs::remove(log(name));
+    install(bin / "running", build);
+    Child first({bin / "running", "claim", resident(), runtime(), log("first.log"), "serve"});
+    ASSERT_TRUE(wait_for_text(log("first.log"), "owned")) << read_file(log("first.log"));
+    install(bin / c.second_path, c.second_content);
+    Child second({bin / c.second_path, "claim", resident(), runtime(), log("second.log")});
+    if (c.reached) {
+      EXPECT_EQ(second.wait(), 0);
+      EXPECT_EQ(read_file(log("second.log")), "forwarded\n");
+    } else {
+      EXPECT_EQ(second.wait(), 2);
+      EXPECT_EQ(read_file(log("second.log")),
+                "failed 1: the program started from another path (" + (bin / "running").string() + ", process " +
+                    std::to_string(first.pid()) + ") is running with the same data folder, and this start cannot "
+                    "verify it as the same program; only one copy may run: end that copy first (its tray menu's "
+                    "終了, or kill " + std::to_string(first.pid()) + ")\n");
+    }
+    std::ofstream(log("first.log.stop")).put('\n');
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(read_file(log("first.log")),
+              std::string("owned\n") + (c.reached ? "command 1 page 0\n" : "") + "released\n");
+  }
+}
+
 // A copy running in another X session of the user, on the same data folder: a start in this session says so at
 // once, whether the two sessions share the runtime folder (and its lock) or each has its own, and leaves that
 // copy's endpoint alone.
@@ -185,8 +237,8 @@ TEST_F(SingleInstanceTest, LeftoverEndpointIsReplacedOnlyWhenItsOwnerIsGone) {
     bool program_replaced;
     const char* refused;  // the start of the refusal; nothing when the start owns the profile
   };
-  const std::string unreachable =
-      "failed 0: another copy of the program is running with the same data folder (process ";
+  // The owner runs from a copy of its own, so it is named by that path.
+  const std::string unreachable = "failed 0: the program started from another path (" + log("peer-copy").string();
   const Case cases[] = {
       {"owner ended", false, false, false, false, false, nullptr},
       {"id reused by a later process", true, true, false, false, false, nullptr},

@@ -88,7 +88,9 @@ Item {
             id: paste_item
             objectName: "text-menu-paste"
             text: "貼り付け"
-            enabled: opener.editable && opener.editor.canPaste
+            // Not the field's canPaste: reading it asks the clipboard's owner on the window's thread, which waits
+            // seconds for one that never answers. A paste of nothing that is text leaves the field as it is.
+            enabled: opener.editable
             onTriggered: opener.run(() => opener.editor.paste())
         }
         MenuSeparator {}

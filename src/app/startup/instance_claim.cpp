@@ -29,14 +29,13 @@ std::expected<InstanceClaimOutcome, StartupFailure> ResidentInstanceClaim::claim
     case ResidentClaimKind::Failed:
       break;
   }
-  if (claimed.running_copy) {
-    StartRefusalText text = running_copy_refusal_text(*claimed.running_copy);
+  // A start from the menu or the session has no terminal: whatever holds the claim is said in a window.
+  if (claimed.running_copy || claimed.failure.empty() || claimed.failure == kUnreachedOwnerFailure) {
+    StartRefusalText text =
+        claimed.running_copy ? running_copy_refusal_text(*claimed.running_copy) : unreached_owner_refusal_text();
     return std::unexpected(StartupFailure{claimed.failure_code, std::move(text.english), std::move(text.japanese)});
   }
-  return std::unexpected(StartupFailure{claimed.failure_code,
-                                        claimed.failure.empty() ? std::string(kUnreachedOwnerFailure)
-                                                                : std::move(claimed.failure),
-                                        {}});
+  return std::unexpected(StartupFailure{claimed.failure_code, std::move(claimed.failure), {}});
 }
 
 }  // namespace rararodar

@@ -1,6 +1,7 @@
 #include "app/startup/run_app.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QQmlEngine>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -83,6 +84,11 @@ int fail(const StartupFailure& failure) {
 }
 
 void configure_application(QApplication& application) {
+  // At each copy the toolkit tells every text field, which asks the clipboard's owner on this thread whether it
+  // holds text and waits up to 5 s for an answer: an owner that answered one request (the clipboard thread's)
+  // and ended never gives it, and the tray menu and the exit waited. The program watches the clipboard on its
+  // own thread and reads nothing of those answers; a paste into a field still reads the clipboard.
+  QGuiApplication::clipboard()->blockSignals(true);
   QApplication::setApplicationName(QStringLiteral("Rararodar"));
   QApplication::setQuitOnLastWindowClosed(false);
   (void)install_qt_dialog_translations(application);

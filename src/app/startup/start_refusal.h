@@ -17,6 +17,8 @@ struct StartRefusalText {
 
 // A copy running on the same data folder where this start cannot hand it a show.
 [[nodiscard]] StartRefusalText running_copy_refusal_text(const RunningCopy& copy);
+// A copy that holds the lock but could not be reached or verified in time.
+[[nodiscard]] StartRefusalText unreached_owner_refusal_text();
 
 // Shows the refusal in a small message window and waits until it is closed, or until `termination` (may be
 // null) reports SIGTERM, SIGINT or SIGHUP, which closes it; nothing without a display.

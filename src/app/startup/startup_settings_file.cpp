@@ -112,8 +112,8 @@ std::string mode_text(mode_t mode) {
 
 // The data folder holds the settings, the history and the sealed keys: it must be this user's own, and
 // no other user may write it. One that others may write is closed (0700) and said so. At the first start it is
-// made private as the program makes its own, also when the user made it beforehand (to set the hotkeys first):
-// later, a folder the user opened to be read by others is left as it is.
+// made private as the program makes its own, also when the user made it beforehand (to set the hotkeys first, with
+// or without a settings.json in it): later, a folder the user opened to be read by others is left as it is.
 [[nodiscard]] std::expected<std::optional<std::string>, StartupFailure> secure_data_folder(const fs::path& folder,
                                                                                           bool first_start) {
   FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -137,6 +137,17 @@ std::string mode_text(mode_t mode) {
                                            folder.string() + ": " + errno_text()));
   }
   return "the data folder could be " + others + "; it was made 0700: " + folder.string();
+}
+
+// No start of the program has run in `folder` yet: it holds nothing but the settings file and its siblings, as when
+// the user made it beforehand to set the hotkeys first. Every start leaves the history's files beside them.
+bool holds_only_settings(const fs::path& folder, const fs::path& settings_path) {
+  std::error_code error;
+  const std::string settings_name = settings_path.filename().string();
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.path().filename().string().starts_with(settings_name)) return false;
+  }
+  return !error;
 }
 
 // write_json_with_backup for a first start, repair_damaged_settings for a damaged file.
@@ -188,7 +199,8 @@ std::expected<StartupSettings, StartupFailure> open_startup_settings(const Setti
   std::optional<SettingsStore> store;
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
-    auto secured = RARARODAR_TRY(secure_data_folder(path.parent_path(), false));
+    auto secured =
+        RARARODAR_TRY(secure_data_folder(path.parent_path(), holds_only_settings(path.parent_path(), path)));
     if (secured) result.notices.push_back(std::move(*secured));
     auto opened = open_settings_store(path);
     if (opened) {

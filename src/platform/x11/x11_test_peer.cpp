@@ -56,10 +56,18 @@ class X11TestPeer::Impl final : public X11EventHandler {
     return content_answered_.wait_for(lock, timeout, [&] { return content_requests_ > seen; });
   }
 
-  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver) {
+  std::uint64_t requests_left_unanswered() {
+    std::lock_guard lock(mutex_);
+    return unanswered_requests_;
+  }
+
+  bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver,
+                     bool one_reader = false) {
     return loop_
         .call([&] {
           deliver_ = deliver;
+          one_reader_ = one_reader;
+          reader_client_.reset();
           if (!take(clipboard_)) return false;
           std::vector<X11ServedTarget> served;
           for (auto& [name, bytes] : targets) {
@@ -101,7 +109,12 @@ class X11TestPeer::Impl final : public X11EventHandler {
           save(request);
         } else if (!deliver_ && request.target != connection_->atom("TARGETS")) {
           return;  // hung: the requestor waits in vain
+        } else if (one_reader_ && request.selection == clipboard_ && reader_client_ &&
+                   client_of(request.requestor) != *reader_client_) {
+          std::lock_guard lock(mutex_);
+          ++unanswered_requests_;  // the one reader was served and the program "ended"
         } else {
+          if (one_reader_ && request.selection == clipboard_) reader_client_ = client_of(request.requestor);
           server_.handle_selection_request(request);
           if (request.selection == clipboard_ && request.target != connection_->atom("TARGETS") &&
               request.target != connection_->atom("TIMESTAMP")) {
@@ -198,11 +211,20 @@ class X11TestPeer::Impl final : public X11EventHandler {
     xcb_flush(connection_->raw());
   }
 
+  // The part of a resource id that names the connection that made it.
+  std::uint32_t client_of(xcb_window_t window) const {
+    return window & ~xcb_get_setup(connection_->raw())->resource_id_mask;
+  }
+
   std::unique_ptr<X11Connection> connection_;
   xcb_atom_t clipboard_, manager_, save_targets_;
   X11SelectionReader reader_;
   X11SelectionServer server_;
   bool deliver_ = true;
+  bool one_reader_ = false;
+  // The X connection that read the content first: a reader may ask through a window of its own per request.
+  std::optional<std::uint32_t> reader_client_;
+  std::uint64_t unanswered_requests_ = 0;  // guarded by mutex_
   std::mutex mutex_;
   std::condition_variable saved_changed_;
   std::condition_variable owner_changed_;
@@ -233,6 +255,10 @@ std::vector<std::uint32_t> X11TestPeer::clipboard_owner_change_times() { return 
 bool X11TestPeer::wait_for_clipboard_owner_changes_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
   return impl_->wait_for_clipboard_owner_changes_beyond(seen, timeout);
 }
+bool X11TestPeer::own_clipboard_for_one_reader(std::vector<std::pair<std::string, std::string>> targets) {
+  return impl_->own_clipboard(std::move(targets), true, true);
+}
+std::uint64_t X11TestPeer::requests_left_unanswered() { return impl_->requests_left_unanswered(); }
 std::uint64_t X11TestPeer::content_requests_answered() { return impl_->content_requests_answered(); }
 bool X11TestPeer::wait_for_content_requests_beyond(std::uint64_t seen, std::chrono::milliseconds timeout) {
   return impl_->wait_for_content_requests_beyond(seen, timeout);

@@ -24,6 +24,10 @@ class X11TestPeer {
   // Owns the CLIPBOARD with these (target, bytes) pairs, each announced with the target as its type. A peer
   // that does not `deliver` lists its targets but never answers a request for their data, like a hung program.
   bool own_clipboard(std::vector<std::pair<std::string, std::string>> targets, bool deliver = true);
+  // As own_clipboard, but only the first window that asks is answered, as by a program that served one reader and
+  // ended: every other window's request is left unanswered and counted.
+  bool own_clipboard_for_one_reader(std::vector<std::pair<std::string, std::string>> targets);
+  std::uint64_t requests_left_unanswered();
 
   // How many times a program took the CLIPBOARD since the peer started (an owner that closed, leaving it to
   // nobody, does not count).

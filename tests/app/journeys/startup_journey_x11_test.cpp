@@ -53,7 +53,7 @@ class StartupJourney : public ProgramJourney {
       }
       const int log = ::open(error_log().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
       ::dup2(log, STDERR_FILENO);
-      ::execl(RARARODAR_EXECUTABLE, RARARODAR_EXECUTABLE, static_cast<char*>(nullptr));
+      ::execl(executable_.c_str(), executable_.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }
@@ -66,6 +66,7 @@ class StartupJourney : public ProgramJourney {
     program_ = -1;
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 5);
   }
+  fs::path executable_ = RARARODAR_EXECUTABLE;  // what start_program starts
   int sockets_under(const fs::path& folder) {
     int count = 0;
     std::error_code error;
@@ -394,6 +395,79 @@ TEST_F(StartupJourney, AStartBesideACopyInAnotherSessionSaysSoInAWindow) {
   press("ctrl+shift+v");
   EXPECT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the copy in the other session stopped showing";
   EXPECT_EQ(end_with(SIGTERM), 0);
+}
+
+// A package upgrade writes the new build beside the running copy's file and renames it over that file: a start of
+// the new build from the menu ended with status 2 after 3 s and showed nothing. It shows the running copy's window;
+// a start from another path, which cannot be told from a foreign program, says in a window what runs.
+TEST_F(StartupJourney, AStartOfAnUpgradeShowsTheRunningCopyAndOneFromElsewhereSaysWhatRuns) {
+  const fs::path installed = home_.path() / "usr" / "bin" / "rararodar";
+  fs::create_directories(installed.parent_path());
+  fs::create_hard_link(RARARODAR_EXECUTABLE, installed);
+  executable_ = installed;
+  start_program();
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  const pid_t running = program_;
+  // The running copy, ended with the test whatever fails; the refused start is program_.
+  struct EndedWithTheTest {
+    pid_t pid;
+    ~EndedWithTheTest() { stop_child(pid); }
+  } copy{std::exchange(program_, -1)};
+
+  const fs::path unpacked = installed.string() + ".dpkg-new";
+  {
+    std::ofstream out(unpacked, std::ios::binary);
+    out << std::ifstream(RARARODAR_EXECUTABLE, std::ios::binary).rdbuf() << '\n';  // another build
+  }
+  fs::permissions(unpacked, fs::perms::owner_all);
+  fs::rename(unpacked, installed);
+  auto upgraded = test::run_program({"sh", "-c", "exec \"$0\" 2>&1", installed.string()}, "", true, 30s);
+  ASSERT_TRUE(upgraded);
+  EXPECT_EQ(upgraded->exit_status, 0) << upgraded->output;
+  program_ = running;
+  EXPECT_TRUE(wait_for([&] { return window_shown(); }, 20s)) << "the running copy did not show its window";
+  program_ = -1;
+
+  const fs::path elsewhere = home_.path() / "opt" / "rararodar";
+  fs::create_directories(elsewhere.parent_path());
+  fs::create_hard_link(installed, elsewhere);
+  executable_ = elsewhere;
+  start_program();
+  const std::string window = message_window();
+  const std::string said = test::read_file_text(error_log());
+  ASSERT_FALSE(window.empty()) << said;
+  screenshot_message_window(window, "start-from-another-path.png");
+  const std::string process = std::to_string(running);
+  EXPECT_NE(said.find("rararodar: start-up failed: the program started from another path (" + installed.string() +
+                      " (deleted), process " + process + ") is running with the same data folder"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("トレイメニューの「終了」（または kill " + process + "）で終了してから"), std::string::npos) << said;
+  ASSERT_EQ(close_message_window(window), 2);
+  program_ = std::exchange(copy.pid, -1);
+  EXPECT_EQ(end_with(SIGTERM), 0);
+}
+
+// After a copy from a program that answered one reader and ended (xclip -loops 1), the exit lingered for seconds:
+// at each copy, and for each text field made, the toolkit asked the owner from the window's thread whether it held
+// text, and waited for an answer that never came. Only the clipboard thread asks a copier, and the exit leaves
+// nothing of it waiting.
+TEST_F(StartupJourney, AfterACopyFromAProgramThatAnsweredOnceTheExitWaitsOnNothingOfIt) {
+  // A desktop with a tray and no notification server, as where it lingered.
+  tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+  ASSERT_TRUE(wait_for([&] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  start_program();
+  ASSERT_TRUE(wait_for_started(30s)) << test::read_file_text(error_log());
+  peer_ = X11TestPeer::start();
+  ASSERT_NE(peer_, nullptr);
+  ASSERT_TRUE(peer_->own_clipboard_for_one_reader({{"UTF8_STRING", "answered once"}}));
+  ASSERT_TRUE(wait_for_history_text("answered once")) << "the copy was not recorded";
+  // The window's content is made after the first copy is read, its text fields while the copier still holds the
+  // clipboard; the window's thread was held as long as each of them waited for an answer.
+  ASSERT_TRUE(wait_for([&] { return control_rect("clipboard-preview").has_value(); })) << "no window content";
+  EXPECT_EQ(end_with(SIGTERM), 0);
+  EXPECT_EQ(peer_->requests_left_unanswered(), 0u) << "a part of the program asked the copier besides the clipboard's";
 }
 
 // On a desktop without a tray host the first start showed nothing: the notice naming the hotkey went only to the

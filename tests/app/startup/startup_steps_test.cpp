@@ -95,6 +95,7 @@ TEST_F(StartupSteps, MissingFoldersAreNeverMadeThroughALinkOrAFile) {
 // Each damaged file is kept under a name of its own, and what it still says that the program takes stays.
 TEST_F(StartupSteps, DamagedSettingsAreKeptAsideAndRebuiltFromWhatTheyStillSay) {
   fs::create_directory(data);
+  fs::permissions(data, fs::perms::owner_all);  // private already: the only notice is the repair's
   const std::string copy = (data / "settings.json.corrupt.fresh-install-v1").string();
   struct Case {
     std::string damaged;
@@ -164,7 +165,9 @@ TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
     EXPECT_EQ(notices[0], "the data folder could be written by other users (mode 0777); it was made 0700: " +
                               data.string());
   }
-  // Once the program has started in it, a folder the user opened to be read by others is left so.
+  // Once the program has started in it, a folder the user opened to be read by others is left so. A start leaves
+  // the history's files beside the settings, which these steps do not make.
+  write_file(data / "history.json", "[]");
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
   auto readable = start();
   ASSERT_TRUE(readable);
@@ -184,23 +187,39 @@ TEST_F(StartupSteps, DataFolderMustBeTheUsersOwnAndIsClosedToOthers) {
 }
 
 // A data folder the user made before the first start, to write the hotkeys into its settings first, stayed
-// readable by others (0755, as the umask gives) although the program makes its own 0700.
+// readable by others (0755, as the umask gives) although the program makes its own 0700: empty, and then also
+// with the settings.json the user wrote in it.
 TEST_F(StartupSteps, ADataFolderMadeBeforeTheFirstStartIsMadePrivate) {
-  for (const mode_t made : {0755u, 0750u, 0711u}) {
-    SCOPED_TRACE(made);
+  const auto make_folder = [&](bool with_settings, mode_t made) {
     fs::remove_all(data);
     fs::create_directory(data);
+    if (with_settings) std::ofstream(settings) << R"({"UiHotKey": "Ctrl+Alt+V"})";
     ASSERT_EQ(::chmod(data.c_str(), made), 0);
-    auto started = start();
-    ASSERT_TRUE(started) << started.error().message;
-    EXPECT_EQ(mode_of(data), 0700u);
-    const auto& notices = (*started)->settings.notices;
-    ASSERT_FALSE(notices.empty());
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(made));
-    EXPECT_EQ(notices[0], "the data folder could be read by other users (mode " + std::string(mode) +
-                              "); it was made 0700: " + data.string());
+  };
+  for (const bool with_settings : {false, true}) {
+    for (const mode_t made : {0755u, 0750u, 0711u}) {
+      SCOPED_TRACE(testing::Message() << made << (with_settings ? " with settings.json" : " empty"));
+      make_folder(with_settings, made);
+      auto started = start();
+      ASSERT_TRUE(started) << started.error().message;
+      EXPECT_EQ(mode_of(data), 0700u);
+      const auto& notices = (*started)->settings.notices;
+      ASSERT_FALSE(notices.empty());
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(made));
+      EXPECT_EQ(notices[0], "the data folder could be read by other users (mode " + std::string(mode) +
+                                "); it was made 0700: " + data.string());
+    }
   }
+
+  if (::geteuid() != 0) GTEST_SKIP() << "handing the folder to another user needs root";
+  make_folder(true, 0755);
+  ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+  auto foreign = start();
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error().message,
+            "the data folder belongs to another user (uid 65534, this user is uid 0): " + data.string());
+  EXPECT_EQ(mode_of(data), 0755u);
 }
 
 TEST_F(StartupSteps, SettingsSwitchAcceptsOnlyTheDefaultPath) {

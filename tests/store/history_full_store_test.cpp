@@ -1301,6 +1301,72 @@ TEST_F(HistoryFullStoreTest, AssetsLiveAsLongAsAnyCopyRefersToThem) {
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
 }
 
+// A kill during an image save leaves its ledger, whose asset no document names yet.
+void leave_ledger_of_a_killed_image_save(const HistoryFullStore& store) {
+  const std::string guid = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+  const AssetLedger ledger{std::string(kAssetLedgerSchema), guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
+                           std::string(64, '0'), AssetLedgerState::Prepared};
+  ASSERT_TRUE(write_asset_ledger(store.ledger_dir / (guid + ".json"), ledger));
+}
+
+// Another program damages a side file (the .bak or the .undo, the only one that names an image, or the image's
+// ledger) while the program is stopped, beside the ledger a kill during an image save left: the history opens and
+// records, and the image is kept.
+TEST_F(HistoryFullStoreTest, ADamagedSideFileBesideImageLedgersNeitherStopsTheHistoryNorCostsAnImage) {
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> of;
+  };
+  const Damage damages[] = {
+      {"cut short", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"emptied", [](const std::string&) { return std::string(); }},
+      {"not JSON", [](const std::string&) { return std::string("not JSON"); }},
+  };
+  for (const char* file : {".bak", ".undo", "the ledger"}) {
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(std::string(file) + " " + damage.name);
+      start_afresh();
+      capture(1, test::image_data(2, 2, 1));
+      if (file == std::string(".bak")) {
+        capture(2, test::text_data("two"));
+        capture(3, test::text_data("three"), 2);  // trims the image's row: only the .bak names it
+      } else if (file == std::string(".undo")) {
+        ASSERT_TRUE(delete_item(store_, test_id(1)));
+        capture(2, test::text_data("two"));  // a new .bak: only the .undo names the image
+      }
+      const auto images = file_names(store_.images_dir);
+      ASSERT_EQ(images.size(), 1u);
+      leave_ledger_of_a_killed_image_save(store_);
+      store_ = HistoryFullStore();  // stopped
+      const fs::path damaged = file == std::string("the ledger")
+                                   ? folder_.path() / "HistoryAssetLedger" / (fs::path(images[0]).stem().string() + ".json")
+                                   : fs::path(history_path().string() + file);
+      write_file(damaged, damage.of(read_file(damaged)));
+      reopen();
+      EXPECT_EQ(file_names(store_.images_dir), images);
+      if (file == std::string("the ledger")) {
+        auto data = read_item_clipboard_data(store_, test_id(1), "OriginalClipboardData");
+        ASSERT_TRUE(data && *data);
+        EXPECT_TRUE((*data)->image());
+      }
+      EXPECT_EQ(capture(4, test::text_data("recorded")), HistoryAppendOutcome::Appended);
+    }
+  }
+}
+
+// A start reads the safety copy, as large as history.json, only when a ledger names an image that neither
+// history.json nor the undo copy names; that image is kept.
+TEST_F(HistoryFullStoreTest, AStartReadsTheSafetyCopyOnlyForAnImageNoOtherDocumentNames) {
+  capture(1, test::image_data(2, 2, 1));
+  capture(2, test::text_data("two"));
+  reopen();
+  EXPECT_FALSE(store_.reference_cache.contains(store_.backup_path())) << "history.json names every image";
+  capture(3, test::text_data("three"), 2);  // trims the image's row: only the .bak names it
+  reopen();
+  EXPECT_TRUE(store_.reference_cache.contains(store_.backup_path()));
+  EXPECT_EQ(file_names(store_.images_dir).size(), 1u);
+}
+
 TEST_F(HistoryFullStoreTest, IdenticalImagesGetTheirOwnAssets) {
   auto image = test::image_data(2, 2, 3);
   ASSERT_TRUE(append_item(store_, test_id(1), kTime, test::text_data("x"), &image, "A", 100));

@@ -593,8 +593,10 @@ void replay_history_journal(HistoryFullStore& store) {
     end_history_journal(store);
     return;
   }
-  // Nor is one written in another data folder for another history.json: it adds nothing to this one.
-  if (journal->folder && *journal->folder != store.data_folder().string()) {
+  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One for a
+  // document this folder's record wrote is the folder's own, moved or copied here.
+  if (journal->folder && *journal->folder != store.data_folder().string() &&
+      std::ranges::find(store.written_documents, journal->document) == store.written_documents.end()) {
     set_aside("it was written in another data folder; none of its changes was taken in");
     return;
   }

@@ -6,6 +6,7 @@
 #include "common/try.h"
 #include "store/history_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -188,8 +189,22 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
   return record;
 }
 
-std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(const fs::path& path,
-                                                                                             const fs::path& data_folder) {
+namespace {
+
+// Written in `data_folder`, or for the document it holds now: a folder moved or restored elsewhere keeps its
+// record, another folder's is a stranger.
+bool record_fits(const HistoryWrittenRecord& record, const fs::path& data_folder,
+                 const std::optional<DocumentFingerprint>& document) {
+  if (record.folder == data_folder) return true;
+  if (!document) return false;
+  return record.document == *document || record.backup == *document ||
+         std::ranges::find(record.written, fingerprint_text(*document)) != record.written.end();
+}
+
+}  // namespace
+
+std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(
+    const fs::path& path, const fs::path& data_folder, const std::optional<DocumentFingerprint>& document) {
   RARARODAR_TRY(ensure_no_reparse_points(path, data_folder));
   if (!file_entry_exists(path)) return std::nullopt;
   // The rows the safety copy lacks are at most a document's worth, and the Ids and versions far less.
@@ -200,7 +215,7 @@ std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_w
     return std::unexpected(bytes.error());
   }
   auto record = parse_written_record(*bytes);
-  if (!record || record->folder != data_folder) return std::nullopt;
+  if (!record || !record_fits(*record, data_folder, document)) return std::nullopt;
   return record;
 }
 

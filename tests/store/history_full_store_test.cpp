@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <thread>
 
 namespace rararodar {
@@ -1625,6 +1626,95 @@ TEST_F(HistoryFullStoreTest, AKillDuringTheMergeOfAnOlderCopyLosesNoCopy) {
       EXPECT_EQ(starts[0], starts[1]) << "two starts agree";
       std::erase(starts[0], test_id(6));  // not told saved before its document was in place
       EXPECT_EQ(starts[0], test_ids({5, 4, 3, 1}));
+    }
+  }
+}
+
+// The folder as it is, each file copied once and its other names linked to that copy, as a kill leaves it.
+void copy_folder_keeping_links(const fs::path& from, const fs::path& to) {
+  std::map<std::pair<dev_t, ino_t>, fs::path> copies;
+  fs::create_directories(to);
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+      continue;
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+    const auto [copy, first] = copies.emplace(std::pair{status.st_dev, status.st_ino}, target);
+    if (first) {
+      fs::copy_file(entry.path(), target);
+    } else {
+      fs::create_hard_link(copy->second, target);
+    }
+  }
+}
+
+// A write is killed just before history.json is exchanged for the new one, and then an older history.json is
+// copied over it in place (cp, or a shell's >): the start keeps every copy and pin told saved before.
+TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenInPlaceAfterAKillBeforeTheExchangeLosesNothingSaved) {
+  for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+  const std::string older = read_file(history_path());
+  capture(3, test::text_data("three"));
+  pin(1);
+  test::TempFolder killed;
+  const fs::path left = killed.path() / "data";
+  bool copied = false;
+  store_.step_observer = [&](HistoryWriteStep reached) {
+    if (reached != HistoryWriteStep::DocumentChecked || copied) return;
+    copied = true;
+    copy_folder_keeping_links(folder_.path(), left);
+  };
+  capture(4, test::text_data("four"));
+  ASSERT_TRUE(copied);
+  store_ = HistoryFullStore();
+  fs::remove_all(folder_.path());
+  copy_folder_keeping_links(left, folder_.path());
+  write_file(history_path(), older);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+    const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(row, store_.items.end());
+    EXPECT_TRUE(row->is_pinned()) << "start " << start;
+  }
+}
+
+// The data folder is moved or restored (copied) to another path while the program is stopped, and there an older
+// history.json is written back: the record and the journal are the folder's own wherever it is, so the copies and
+// the pin made since the older copy are kept, also at a second start.
+TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJournalHold) {
+  for (const bool moved : {true, false}) {
+    for (const bool journal : {false, true}) {
+      SCOPED_TRACE(std::string(moved ? "moved" : "copied") + (journal ? ", changes in the journal" : ""));
+      start_afresh();
+      for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+      const std::string older = read_file(history_path());
+      capture(3, test::text_data("three"));
+      if (journal) store_.journal_from_bytes = 0;
+      for (int number : {4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
+      pin(1);
+      ASSERT_EQ(fs::exists(folder_.path() / "history.json.journal"), journal);
+      store_ = HistoryFullStore();  // stopped
+      test::TempFolder elsewhere;
+      const fs::path folder = elsewhere.path() / "data";
+      if (moved) {
+        fs::rename(folder_.path(), folder);
+      } else {
+        fs::copy(folder_.path(), folder, fs::copy_options::recursive);
+      }
+      write_file(folder / "history.json", older);
+      for (int start = 0; start < 2; ++start) {
+        auto opened = open_history_full_store(folder / "history.json");
+        ASSERT_TRUE(opened) << describe(opened.error());
+        store_ = std::move(*opened);
+        EXPECT_EQ(ids(), test_ids({5, 4, 3, 2, 1})) << "start " << start;
+        const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+        ASSERT_NE(row, store_.items.end());
+        EXPECT_TRUE(row->is_pinned()) << "start " << start;
+      }
+      store_ = HistoryFullStore();
     }
   }
 }

@@ -91,13 +91,6 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   return std::erase_if(items, [&](const HistoryItem& item) { return item.id() && removed.contains(*item.id()); });
 }
 
-// history.json's fingerprint when it holds a row, which tells the folder's own records from another folder's
-// wherever the folder is; an empty one would fit any folder's record of an empty history.
-std::optional<DocumentFingerprint> rows_document(const HistoryFullStore& store) {
-  if (store.items.empty()) return std::nullopt;
-  return store.document;
-}
-
 // Two names of one file: the prepared safety copy is history.json itself, by the link the write made, until
 // the exchange.
 bool same_file(const fs::path& first, const fs::path& second) {
@@ -112,7 +105,7 @@ bool same_file(const fs::path& first, const fs::path& second) {
 // did; a file without a record (none written yet, damaged, from another folder) opens as it is. The rows of the
 // write that neither holds are lacking, and they are not taken as removed.
 [[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
-  auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder(), rows_document(store)));
+  auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return false;
   store.written_documents = std::move(record->written);
   for (uint64_t key : record->undone) store.undone_ids.add_key(key);
@@ -145,7 +138,7 @@ bool same_file(const fs::path& first, const fs::path& second) {
   const fs::path backup_path = store.prepared_backup_path();
   const fs::path folder = store.data_folder();
   RARARODAR_TRY(ensure_no_reparse_points(backup_path, folder));
-  auto prepared = RARARODAR_TRY(read_written_record(record_path, folder, rows_document(store)));
+  auto prepared = RARARODAR_TRY(read_written_record(record_path, folder, store.document, store.items));
   // Still history.json itself, the prepared safety copy shows the exchange never came, whatever history.json
   // holds now: another program's write into it reached that name too, which is then no safety copy.
   const bool never_exchanged = same_file(backup_path, store.path);

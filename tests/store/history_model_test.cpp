@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace rararodar {
@@ -245,6 +246,10 @@ class HistorySequence {
       } else {
         stopped_step();
       }
+      if (write_back_after_kill_ && !kill_next_ && faults_.empty()) {
+        write_back_after_kill_ = false;
+        write_back_in_place();
+      }
       keep_snapshot();
     }
     if (faults_.empty()) {
@@ -275,7 +280,7 @@ class HistorySequence {
       kill_next_ = true;
       return;
     }
-    if (roll < 38) return copy();
+    if (roll < 38) return roll < 32 ? copy() : copy_an_image();
     if (roll < 50) return toggle_a_pin();
     if (roll < 56) return delete_a_row();
     if (roll < 59) return clear();
@@ -283,6 +288,7 @@ class HistorySequence {
     if (roll < 67) return lower_limit();
     if (roll < 77) return write_back();
     if (roll < 82) return outside_edit();
+    if (roll < 85) return kill_then_write_back_in_place();
     log("the program ends");
     store_.reset();
   }
@@ -296,15 +302,20 @@ class HistorySequence {
     if (roll < 35) return write_back();
     if (roll < 45) return outside_edit();
     if (roll < 50) return restore_many();
+    if (roll < 55) return move_data_folder();
     start();
   }
 
   // --- what the user does -------------------------------------------------------------------------------------
 
-  void copy() {
+  void copy(bool with_image = false) {
     const int number = ++copies_;
     const std::string id = test::test_id(number);
     const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
+    // An image's copy keeps its asset and ledger beside the documents, which every start and change reconciles.
+    const ClipboardData data =
+        with_image ? *assemble_clipboard_data(text, std::nullopt, test::solid_image(2, 2, static_cast<uint8_t>(number)), {}, {})
+                   : test::text_data(text);
     const uint64_t limit = limit_;
     // The rows a copy at the limit trims, which one that is never told saved may have trimmed and named removed.
     std::vector<std::string> trimmable;
@@ -313,9 +324,9 @@ class HistorySequence {
       if (item.is_pinned()) continue;
       if (++kept_unpinned >= effective_history_limit(limit)) trimmable.emplace_back(item.id().value_or(""));
     }
-    change({"copy " + HistoryModel::short_id(id),
+    change({std::string(with_image ? "copy with an image " : "copy ") + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
-              return told_of(append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit));
+              return told_of(append_item(store, id, test::kTime, data, nullptr, test::kCapture, limit));
             },
             [=](HistoryModel& model, const auto&, const auto&) { model.copied(id, text); },
             [=](HistoryModel& model) {
@@ -325,6 +336,8 @@ class HistorySequence {
             },
             true});
   }
+
+  void copy_an_image() { copy(true); }
 
   void toggle_a_pin() {
     if (store_->items.empty()) return copy();
@@ -425,6 +438,7 @@ class HistorySequence {
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
+    const std::set<std::string> images_before = image_assets();
     store_->events.clear();
     if (const std::string refused = user_change.run(*store_); !refused.empty()) {
       log(user_change.name + ", not saved (" + refused + ")");
@@ -437,6 +451,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
+    check_images(*store_, images_before);
     check(observe(*store_), user_change.trims, read_history(files_before, files_after), files_before);
   }
 
@@ -454,6 +469,39 @@ class HistorySequence {
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
     log(what + (store_ ? " while the program runs" : ""));
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // A change killed at one of its file calls, then an earlier history.json copied over the file in place
+  // (truncated and written into the same file, as cp or a shell's > does), the side files as the kill left them.
+  void kill_then_write_back_in_place() {
+    kill_next_ = true;
+    write_back_after_kill_ = true;
+  }
+
+  void write_back_in_place() {
+    if (snapshots_.empty()) return;
+    const FolderFiles& snapshot = snapshots_[pick(snapshots_.size())];
+    if (!snapshot[kHistoryFile]) return;
+    test::write_file(history_path(), *snapshot[kHistoryFile]);
+    log("history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) +
+        " copied over it in place");
+    expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // The data folder moved to another path while the program is stopped, or copied there by a tool that keeps no
+  // links and the old one removed (a restore).
+  void move_data_folder() {
+    const bool copied = pick(2) == 0;
+    const fs::path moved = make_data_folder();
+    fs::remove(moved);
+    if (copied) {
+      fs::copy(folder_, moved, fs::copy_options::recursive);
+      fs::remove_all(folder_);
+    } else {
+      fs::rename(folder_, moved);
+    }
+    folder_ = moved;
+    log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
   }
 
   // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.
@@ -640,6 +688,7 @@ class HistorySequence {
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
+    const std::set<std::string> images_before = image_assets();
     log("a start");
     auto first = open_checked("the opening");
     if (!first) return;
@@ -647,6 +696,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
+    check_images(*first, images_before);
     if (!check(opened_rows, merged_a_change(*first), true, files_before)) return;
     first.reset();
     auto second = open_checked("a second opening");
@@ -734,6 +784,31 @@ class HistorySequence {
     }
   }
 
+  // The image assets in the data folder.
+  std::set<std::string> image_assets() const {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entries(folder_ / "Images", error), end; !error && entries != end; entries.increment(error)) {
+      names.insert(entries->path().filename().string());
+    }
+    return names;
+  }
+
+  // No image that a row the store holds names in this folder went in the action (`before`: the assets it found).
+  void check_images(const HistoryFullStore& store, const std::set<std::string>& before) {
+    const std::set<std::string> after = image_assets();
+    for (const auto& item : store.items) {
+      const auto* original = item.original();
+      if (original == nullptr || original->image_file_path() == nullptr) continue;
+      const fs::path image(*original->image_file_path());
+      const std::string name = image.filename().string();
+      if (image.parent_path() == store.images_dir && before.contains(name) && !after.contains(name)) {
+        faults_.push_back("the image of row " + HistoryModel::short_id(std::string(item.id().value_or(""))) +
+                          " was deleted");
+      }
+    }
+  }
+
   // Every file the store wrote reads.
   void check_files(const FolderFiles& before, const FolderFiles& after) {
     for (size_t index = 0; index < kFileNames.size(); ++index) {
@@ -763,6 +838,7 @@ class HistorySequence {
   std::optional<HistoryFullStore> store_;
   HistoryModel model_;
   bool kill_next_ = false;
+  bool write_back_after_kill_ = false;  // an earlier history.json copied in place once the kill has come
   int copies_ = 0;
   int edits_ = 0;
   int restores_ = 0;

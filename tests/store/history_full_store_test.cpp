@@ -1682,20 +1682,28 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenInPlaceAfterAKillBeforeTheExchang
 }
 
 // The data folder is moved or restored (copied) to another path while the program is stopped, and there an older
-// history.json is written back: the record and the journal are the folder's own wherever it is, so the copies and
-// the pin made since the older copy are kept, also at a second start.
+// history.json is written back or a row of it edited by hand: the record and the journal are the folder's own
+// wherever it is, so the copies and the pin made since are kept, also at a second start.
 TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJournalHold) {
+  struct Case {
+    const char* name;
+    bool journal;  // the later changes kept in the journal
+    bool edited;   // row 2 edited by hand; else an older copy written back
+  };
+  const Case cases[] = {{"an older copy", false, false},
+                        {"an older copy, changes in the journal", true, false},
+                        {"a row edited, changes in the journal", true, true}};
   for (const bool moved : {true, false}) {
-    for (const bool journal : {false, true}) {
-      SCOPED_TRACE(std::string(moved ? "moved" : "copied") + (journal ? ", changes in the journal" : ""));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(moved ? "moved, " : "copied, ") + c.name);
       start_afresh();
       for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
       const std::string older = read_file(history_path());
       capture(3, test::text_data("three"));
-      if (journal) store_.journal_from_bytes = 0;
+      if (c.journal) store_.journal_from_bytes = 0;
       for (int number : {4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
       pin(1);
-      ASSERT_EQ(fs::exists(folder_.path() / "history.json.journal"), journal);
+      ASSERT_EQ(fs::exists(folder_.path() / "history.json.journal"), c.journal);
       store_ = HistoryFullStore();  // stopped
       test::TempFolder elsewhere;
       const fs::path folder = elsewhere.path() / "data";
@@ -1704,7 +1712,13 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
       } else {
         fs::copy(folder_.path(), folder, fs::copy_options::recursive);
       }
-      write_file(folder / "history.json", older);
+      json file = json::parse(c.edited ? read_file(folder / "history.json") : older);
+      if (c.edited) {
+        const auto row = std::ranges::find(file, json(test_id(2)), [](const json& item) { return item["Id"]; });
+        ASSERT_NE(row, file.end());
+        (*row)["OriginalClipboardData"]["TextData"] = "edited";
+      }
+      write_file(folder / "history.json", write_json_pretty(file));
       for (int start = 0; start < 2; ++start) {
         auto opened = open_history_full_store(folder / "history.json");
         ASSERT_TRUE(opened) << describe(opened.error());
@@ -1713,6 +1727,11 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
         const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
         ASSERT_NE(row, store_.items.end());
         EXPECT_TRUE(row->is_pinned()) << "start " << start;
+        if (c.edited) {
+          const auto edited = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+          ASSERT_NE(edited, store_.items.end());
+          EXPECT_EQ(edited->json()["OriginalClipboardData"]["TextData"], "edited");
+        }
       }
       store_ = HistoryFullStore();
     }

@@ -1689,10 +1689,12 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
     const char* name;
     bool journal;  // the later changes kept in the journal
     bool edited;   // row 2 edited by hand; else an older copy written back
+    bool without_record = false;
   };
   const Case cases[] = {{"an older copy", false, false},
                         {"an older copy, changes in the journal", true, false},
-                        {"a row edited, changes in the journal", true, true}};
+                        {"a row edited, changes in the journal", true, true},
+                        {"a row edited, changes in the journal, the record gone", true, true, true}};
   for (const bool moved : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(moved ? "moved, " : "copied, ") + c.name);
@@ -1719,6 +1721,7 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
         (*row)["OriginalClipboardData"]["TextData"] = "edited";
       }
       write_file(folder / "history.json", write_json_pretty(file));
+      if (c.without_record) fs::remove(folder / "history.json.written");
       for (int start = 0; start < 2; ++start) {
         auto opened = open_history_full_store(folder / "history.json");
         ASSERT_TRUE(opened) << describe(opened.error());

@@ -467,6 +467,7 @@ class HistorySequence {
     files[kHistoryFile] = snapshot[kHistoryFile];
     what += change_side_files(files);
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
+    expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
     log(what + (store_ ? " while the program runs" : ""));
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
   }
@@ -483,6 +484,7 @@ class HistorySequence {
     const FolderFiles& snapshot = snapshots_[pick(snapshots_.size())];
     if (!snapshot[kHistoryFile]) return;
     test::write_file(history_path(), *snapshot[kHistoryFile]);
+    expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
     log("history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) +
         " copied over it in place");
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
@@ -502,6 +504,25 @@ class HistorySequence {
     }
     folder_ = moved;
     log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
+  }
+
+  // history.json written over by another program: a row that it lacks and that no other file the store reads
+  // holds (not even in the file's place the store had linked) was in history.json alone, and went with it.
+  void expect_rows_only_in_history_gone(const std::optional<std::string>& written) {
+    std::string elsewhere;
+    for (const char* name : {"history.json.bak", "history.json.undo", "history.json.written", "history.json.journal",
+                             "history.json.bak.prepared", "history.json.written.prepared"}) {
+      if (std::error_code error; fs::exists(folder_ / name, error)) elsewhere += test::read_file(folder_ / name);
+    }
+    std::set<std::string> in_file;
+    for (const auto& row : rows_of_document(written)) in_file.insert(row.id);
+    for (auto& [id, row] : model_.rows()) {
+      if (row.expected != RowExpectation::Present || in_file.contains(id)) continue;
+      if (std::ranges::none_of(row.texts, [&](const std::string& text) { return elsewhere.contains(text); })) {
+        model_.unsure(id);
+        model_.unsure_pin(id);
+      }
+    }
   }
 
   // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.

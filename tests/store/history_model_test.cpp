@@ -503,6 +503,7 @@ class HistorySequence {
       fs::rename(folder_, moved);
     }
     folder_ = moved;
+    record_elsewhere_ = true;
     log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
   }
 
@@ -687,6 +688,7 @@ class HistorySequence {
 
   void start() {
     store_.reset();
+    distrust_records_of_another_path();
     expect_less_of_untrusted_files();
     forget_documents_without_record();
     if (kill_next_) {
@@ -772,7 +774,23 @@ class HistorySequence {
     if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
       known_documents_.push_back(document_key(after[kHistoryFile]));
       if (known_documents_.size() > 48) known_documents_.pop_front();
+      written_rows_.clear();
+      for (const auto& row : rows_of_document(after[kHistoryFile])) written_rows_.insert(row.id);
     }
+    if (before[kRecordFile] != after[kRecordFile]) record_elsewhere_ = false;
+  }
+
+  // A record and journal written at another path are the folder's own only for a history.json that is one of the
+  // store's documents or holds a row of its last write; beside any other (another program's, sharing no row with
+  // it) they cannot be told from another folder's, and what only they held may be lacking.
+  void distrust_records_of_another_path() {
+    if (!record_elsewhere_) return;
+    const auto document = read_folder_files(folder_)[kHistoryFile];
+    if (std::ranges::find(known_documents_, document_key(document)) != known_documents_.end()) return;
+    const auto rows = rows_of_document(document);
+    if (std::ranges::any_of(rows, [&](const ObservedRow& row) { return written_rows_.contains(row.id); })) return;
+    untrusted_[kRecordFile] = true;
+    untrusted_[kJournalFile] = true;
   }
 
   // The store knows its earlier documents from its record: a start without it knows none.
@@ -865,6 +883,8 @@ class HistorySequence {
   int restores_ = 0;
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
+  std::set<std::string> written_rows_;  // the rows of the history.json the store wrote last
+  bool record_elsewhere_ = false;       // the folder moved since the store last wrote its record
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken

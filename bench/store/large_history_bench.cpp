@@ -5,7 +5,8 @@
 //   then the first capture appended and listed again, as the program does from its start to its first copy.
 // - BM_LargeHistoryUsualStart: opening and listing the data folder as the store's own write of a copy left it
 //   (history.json, the safety copy .bak of the document before, the record .written), beside the same start with
-//   the .bak moved away. A usual start reads no .bak, so the first is at most 15 % above the second.
+//   the .bak moved away. A usual start reads no .bak, so the first is at most 15 % above the second. /1: the same
+//   with an image copied among them, whose ledger every start reconciles.
 // - BM_LargeHistoryStartWithJournal: the same start with the journal a killed program leaves once it is as large
 //   as the program lets it grow between rewrites (4 MiB, about 130 copies), replayed at opening.
 // - BM_LargeHistoryCopySaved: one more copy appended (the oldest is trimmed) until it is on disk (flushed into the
@@ -135,6 +136,16 @@ struct HistoryListPage {
   }
 };
 
+// A copy of a small image: its asset and ledger lie beside the documents.
+bool append_image_copy(HistoryFullStore& store, int number) {
+  auto image = make_bgra8_image(std::vector<std::byte>(4 * 4 * 4, std::byte{0x5A}), 4, 4, 16, "image/bgra8", 64u << 20);
+  if (!image) return false;
+  auto data = assemble_clipboard_data(std::nullopt, std::nullopt, std::move(*image), {}, {});
+  if (!data) return false;
+  return append_item(store, item_id(number), "2024-05-02T00:00:00", *data, nullptr, "クリップボード取得", kItems)
+      .has_value();
+}
+
 bool append_copy(HistoryFullStore& store, int number) {
   auto data = assemble_clipboard_data(large_text(number), std::nullopt, std::nullopt, {}, {});
   if (!data) return false;
@@ -213,6 +224,7 @@ void BM_LargeHistoryUsualStart(benchmark::State& state) {
     auto store = open_history_full_store(folder.history(), kItems);
     if (!store) return state.SkipWithError(("open failed: " + describe(store.error())).c_str());
     store->journal_from_bytes = std::numeric_limits<size_t>::max();  // the copy rewrites history.json
+    if (state.range(0) == 1 && !append_image_copy(*store, 6'999'999)) return state.SkipWithError("append failed");
     if (!append_copy(*store, 7'000'000)) return state.SkipWithError("append failed");
   }
   fs::create_directory(saved);
@@ -248,10 +260,11 @@ void BM_LargeHistoryUsualStart(benchmark::State& state) {
     without_backup += without;
   }
   const auto iterations = static_cast<double>(state.iterations());
-  report(state, "usual_start_ms", with_backup / iterations, kUsualStartOverNoBackup * without_backup / iterations, "ms");
+  report(state, state.range(0) == 1 ? "usual_start_with_an_image_ms" : "usual_start_ms", with_backup / iterations,
+         kUsualStartOverNoBackup * without_backup / iterations, "ms");
   std::printf("  the same start without the .bak: %.1f ms\n", without_backup / iterations);
 }
-BENCHMARK(BM_LargeHistoryUsualStart)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeHistoryUsualStart)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LargeHistoryStartWithJournal(benchmark::State& state) {
   BenchFolder folder;

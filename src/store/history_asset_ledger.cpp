@@ -74,35 +74,42 @@ bool is_ledger_file_name(const fs::path& name) {
   return name.extension().string() == ".json" && is_guid_text(name.stem().string());
 }
 
-[[nodiscard]] std::expected<void, HistoryFullStoreError> collect_references(const HistoryFullStore& store, std::set<std::string>& references) {
-  for (const auto& file : {store.path, store.backup_path(), store.undo_path()}) {
-    auto bytes = RARARODAR_TRY(read_history_file_limited(file, store.data_folder()));
-    if (!bytes.has_value()) continue;
-    const DocumentFingerprint fingerprint = fingerprint_of(*bytes);
-    if (file == store.path && store.document == fingerprint) {
-      // The bytes the store last read or wrote: their references were taken then.
-      if (auto found = store.reference_cache.find(file);
-          found != store.reference_cache.end() && found->second.of_store_bytes) {
-        references.insert(found->second.references.begin(), found->second.references.end());
-        continue;
-      }
-    }
-    auto digest = fingerprint_text(fingerprint);
-    auto& cached = store.reference_cache[file];
-    if (cached.digest != digest) {
-      auto document = parse_history_json(*bytes);
-      if (!document) {
-        store.reference_cache.erase(file);
-        return json_error(file.filename().string() + ": " + document.error().message);
-      }
-      cached.references.clear();
-      collect_image_file_paths(*document, cached.references);
-      cached.digest = std::move(digest);
-      cached.of_store_bytes = false;
-    }
-    references.insert(cached.references.begin(), cached.references.end());
+// The image paths one of the documents names, added to `references`; false when it exists but cannot be read
+// or parsed (cut short, emptied, not JSON, not a file), which proves nothing of what it names. A link is refused.
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> collect_references(const HistoryFullStore& store,
+                                                                            const fs::path& file,
+                                                                            std::set<std::string>& references) {
+  auto bytes = read_history_file_limited(file, store.data_folder());
+  if (!bytes) {
+    if (!bytes.error().link.empty()) return std::unexpected(bytes.error());
+    store.reference_cache.erase(file);
+    return false;
   }
-  return {};
+  if (!bytes->has_value()) return true;
+  const DocumentFingerprint fingerprint = fingerprint_of(**bytes);
+  if (file == store.path && store.document == fingerprint) {
+    // The bytes the store last read or wrote: their references were taken then.
+    if (auto found = store.reference_cache.find(file);
+        found != store.reference_cache.end() && found->second.of_store_bytes) {
+      references.insert(found->second.references.begin(), found->second.references.end());
+      return true;
+    }
+  }
+  auto digest = fingerprint_text(fingerprint);
+  auto& cached = store.reference_cache[file];
+  if (cached.digest != digest) {
+    auto document = parse_history_json(**bytes);
+    if (!document) {
+      store.reference_cache.erase(file);
+      return false;
+    }
+    cached.references.clear();
+    collect_image_file_paths(*document, cached.references);
+    cached.digest = std::move(digest);
+    cached.of_store_bytes = false;
+  }
+  references.insert(cached.references.begin(), cached.references.end());
+  return true;
 }
 
 // One bad asset costs at most its own item's image: it is left where it is, said, and the run goes on.
@@ -149,12 +156,31 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
   }
 }
 
+// A ledger file as read: none when it cannot be read or is no ledger (cut short, emptied, not JSON). That one is
+// left alone with its asset, since nothing tells which asset it is the register of.
+struct ReadLedger {
+  fs::path path;
+  std::optional<AssetLedger> ledger;
+};
+
+ReadLedger read_ledger_file(const fs::path& path) {
+  auto bytes = read_file_limited(path, kLedgerMaxBytes);
+  if (!bytes) return {path, std::nullopt};
+  auto ledger = read_asset_ledger(*bytes);
+  if (!ledger) return {path, std::nullopt};
+  return {path, std::move(*ledger)};
+}
+
+// What keeps an asset that no document names: a copy set aside, the journal or the record naming it, or a
+// document that could not be read, which proves no asset unreferenced.
+struct KeptAssets {
+  std::set<std::string> names;
+  bool every_document_read = true;
+};
+
 [[nodiscard]] std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
-                                                         const std::set<std::string>& asset_names,
-                                                         const std::set<std::string>& kept_aside,
-                                                         std::vector<std::string>& findings) {
-  auto bytes = RARARODAR_TRY(read_file_limited(ledger_path, kLedgerMaxBytes));
-  auto ledger = RARARODAR_TRY(read_asset_ledger(bytes));
+                                                         AssetLedger ledger, const std::set<std::string>& asset_names,
+                                                         const KeptAssets& kept, std::vector<std::string>& findings) {
   if (ledger.schema != kAssetLedgerSchema || !is_plain_file_name(ledger.asset) || !is_plain_file_name(ledger.temp)) {
     return std::unexpected(HistoryFullStoreError::invalid());
   }
@@ -182,12 +208,20 @@ void collect_kept_aside_names(const HistoryFullStore& store, std::set<std::strin
     }
     return {};
   }
-  if (kept_aside.contains(ledger.asset)) return {};
+  if (!kept.every_document_read || kept.names.contains(ledger.asset)) return {};
   if (asset_exists) {
     RARARODAR_TRY(remove_file_if_present(asset_path));
   }
   RARARODAR_TRY(remove_file_if_present(ledger_path));
   return {};
+}
+
+// The asset names in `references` that lie in the images folder.
+void add_asset_names(const HistoryFullStore& store, const std::set<std::string>& references,
+                     std::set<std::string>& asset_names) {
+  for (const auto& reference : references) {
+    if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
+  }
 }
 
 }  // namespace
@@ -277,28 +311,47 @@ void roll_back_asset_publications(const fs::path& images_dir, const std::vector<
 }
 
 std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store) {
-  std::vector<fs::path> ledgers;
+  std::vector<fs::path> paths;
   std::error_code error;
   for (fs::directory_iterator entries(store.ledger_dir, error), end; !error && entries != end; entries.increment(error)) {
-    if (is_ledger_file_name(entries->path().filename())) ledgers.push_back(entries->path());
+    if (is_ledger_file_name(entries->path().filename())) paths.push_back(entries->path());
   }
   if (error) return std::unexpected(HistoryFullStoreError::io(error, store.ledger_dir.string()));
   // Without ledgers there is nothing to finish or remove, so the documents need not be read.
   std::vector<std::string> findings;
-  if (ledgers.empty()) return findings;
-  std::sort(ledgers.begin(), ledgers.end());
-
-  std::set<std::string> references;
-  RARARODAR_TRY(collect_references(store, references));
-  std::set<std::string> asset_names;
-  for (const auto& reference : references) {
-    if (auto name = asset_name_in_images_folder(reference, store.images_dir)) asset_names.insert(std::move(*name));
+  if (paths.empty()) return findings;
+  std::sort(paths.begin(), paths.end());
+  std::vector<ReadLedger> ledgers;
+  ledgers.reserve(paths.size());
+  for (const auto& path : paths) {
+    ledgers.push_back(read_ledger_file(path));
+    if (!ledgers.back().ledger) {
+      findings.push_back("HistoryAssetLedger/" + escape_for_display(path.filename().string()) +
+                         " cannot be read: it and its image are left in place");
+    }
   }
-  std::set<std::string> kept_aside;
-  collect_kept_aside_names(store, kept_aside);
 
-  for (const auto& ledger_path : ledgers) {
-    RARARODAR_TRY(reconcile_one(store, ledger_path, asset_names, kept_aside, findings));
+  KeptAssets kept;
+  std::set<std::string> references;
+  for (const auto& file : {store.path, store.undo_path()}) {
+    kept.every_document_read = RARARODAR_TRY(collect_references(store, file, references)) && kept.every_document_read;
+  }
+  std::set<std::string> asset_names;
+  add_asset_names(store, references, asset_names);
+  // The safety copy, as large as the document, is read only for an asset that neither of them names.
+  if (std::ranges::any_of(ledgers, [&](const ReadLedger& read) {
+        return read.ledger && !asset_names.contains(read.ledger->asset);
+      })) {
+    references.clear();
+    kept.every_document_read =
+        RARARODAR_TRY(collect_references(store, store.backup_path(), references)) && kept.every_document_read;
+    add_asset_names(store, references, asset_names);
+  }
+  collect_kept_aside_names(store, kept.names);
+
+  for (auto& read : ledgers) {
+    if (!read.ledger) continue;
+    RARARODAR_TRY(reconcile_one(store, read.path, std::move(*read.ledger), asset_names, kept, findings));
   }
   return findings;
 }

@@ -51,8 +51,9 @@ void roll_back_asset_publications(const std::filesystem::path& images_dir,
                                   const std::vector<std::filesystem::path>& pending_ledgers);
 
 // Finishes or undoes interrupted publications and removes assets that no stored document references.
-// Stops before deleting anything when one of the documents exists but cannot be read or parsed. An asset
-// that is missing or does not match its ledger is left as it is and named in the findings, one line each.
+// Deletes nothing when one of the documents exists but cannot be read or parsed; reads the safety copy only for
+// an asset that history.json and the undo copy do not name. A ledger that cannot be read, and an asset that is
+// missing or does not match its ledger, are left as they are and named in the findings, one line each.
 [[nodiscard]] std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history_assets(const HistoryFullStore& store);
 
 void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>& paths);

@@ -91,13 +91,21 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   return std::erase_if(items, [&](const HistoryItem& item) { return item.id() && removed.contains(*item.id()); });
 }
 
+// Two names of one file.
+bool same_file(const fs::path& first, const fs::path& second) {
+  const auto one = file_stamp_at(first);
+  const auto other = file_stamp_at(second);
+  return one && other && one->device == other->device && one->inode == other->inode;
+}
+
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
 // was stopped): the store takes up the rows of that write again, from its record and the safety copy it names, as
 // if it had never stopped, so that its first write takes the file in as a merge while running does. True when it
-// did; a file without a record (none written yet, damaged, from another folder) opens as it is. The rows of the
-// write that neither holds are lacking, and they are not taken as removed.
+// did; a file without a record (none written yet, damaged, from another folder that shares nothing with it) opens
+// as it is. The rows of the write that neither holds are lacking, and they are not taken as removed.
 [[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
-  auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
+  auto record = RARARODAR_TRY(
+      read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return false;
   store.written_documents = std::move(record->written);
   for (uint64_t key : record->undone) store.undone_ids.add_key(key);
@@ -130,9 +138,14 @@ size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryIte
   const fs::path backup_path = store.prepared_backup_path();
   const fs::path folder = store.data_folder();
   RARARODAR_TRY(ensure_no_reparse_points(backup_path, folder));
-  auto prepared = RARARODAR_TRY(read_written_record(record_path, folder));
-  const bool landed = prepared && store.document && prepared->document == *store.document;
-  const bool unlanded = prepared && !landed && store.document && prepared->backup == *store.document;
+  auto prepared = RARARODAR_TRY(read_written_record(record_path, folder, store.document, store.items));
+  // A prepared safety copy that is still history.json itself (the link the write made) shows that the exchange
+  // never came, whatever history.json holds now: another program's write into the file reached both names, and
+  // left no safety copy.
+  const bool never_exchanged = same_file(backup_path, store.path);
+  const bool landed = prepared && !never_exchanged && store.document && prepared->document == *store.document;
+  const bool unlanded =
+      prepared && !landed && (never_exchanged || (store.document && prepared->backup == *store.document));
   if (prepared && !unlanded) {
     if (landed) store.removed_ids.apply(prepared->removals);
     // Should a step fail, the next write puts the prepared files in place before its own.

@@ -20,6 +20,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -378,6 +379,20 @@ bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
          });
 }
 
+// One of the records names a row `items` holds: they were made for this history, wherever its folder was.
+bool names_a_held_row(const std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  std::unordered_set<std::string> held;
+  for (const auto& item : items) {
+    if (item.id()) held.emplace(*item.id());
+  }
+  return std::ranges::any_of(records, [&](const std::vector<JournalEdit>& record) {
+    return std::ranges::any_of(record, [&](const JournalEdit& edit) {
+      const nlohmann::json id = edit.insert ? id_of(edit.item) : edit.id;
+      return id.is_string() && held.contains(id.get<std::string>());
+    });
+  });
+}
+
 bool cut_to(const fs::path& path, size_t length) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -593,8 +608,12 @@ void replay_history_journal(HistoryFullStore& store) {
     end_history_journal(store);
     return;
   }
-  // Nor is one written in another data folder for another history.json: it adds nothing to this one.
-  if (journal->folder && *journal->folder != store.data_folder().string()) {
+  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One for a
+  // document this folder's record wrote, or whose records name a row history.json holds, is the folder's own,
+  // moved or copied here.
+  if (journal->folder && *journal->folder != store.data_folder().string() &&
+      std::ranges::find(store.written_documents, journal->document) == store.written_documents.end() &&
+      !names_a_held_row(store.items, journal->records)) {
     set_aside("it was written in another data folder; none of its changes was taken in");
     return;
   }

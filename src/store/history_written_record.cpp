@@ -6,8 +6,10 @@
 #include "common/try.h"
 #include "store/history_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -188,8 +190,30 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
   return record;
 }
 
-std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(const fs::path& path,
-                                                                                             const fs::path& data_folder) {
+namespace {
+
+// Written in `data_folder`, or for the history.json it holds now: a folder moved or restored elsewhere keeps its
+// record, another folder's is a stranger.
+bool record_fits(const HistoryWrittenRecord& record, const fs::path& data_folder,
+                 const std::optional<DocumentFingerprint>& document, const std::vector<HistoryItem>& items) {
+  if (record.folder == data_folder) return true;
+  if (document && (record.document == *document || record.backup == *document ||
+                   std::ranges::find(record.written, fingerprint_text(*document)) != record.written.end())) {
+    return true;
+  }
+  // history.json changed since by hand or by another program: its rows are still the record's.
+  std::unordered_set<std::string> ids;
+  for (const auto& id : record.ids) ids.insert(ascii_lowercase(id));
+  return std::ranges::any_of(items, [&](const HistoryItem& item) {
+    return item.id() && ids.contains(ascii_lowercase(*item.id()));
+  });
+}
+
+}  // namespace
+
+std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(
+    const fs::path& path, const fs::path& data_folder, const std::optional<DocumentFingerprint>& document,
+    const std::vector<HistoryItem>& items) {
   RARARODAR_TRY(ensure_no_reparse_points(path, data_folder));
   if (!file_entry_exists(path)) return std::nullopt;
   // The rows the safety copy lacks are at most a document's worth, and the Ids and versions far less.
@@ -200,7 +224,7 @@ std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_w
     return std::unexpected(bytes.error());
   }
   auto record = parse_written_record(*bytes);
-  if (!record || record->folder != data_folder) return std::nullopt;
+  if (!record || !record_fits(*record, data_folder, document, items)) return std::nullopt;
   return record;
 }
 

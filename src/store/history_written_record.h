@@ -6,7 +6,8 @@
 // way to the store's later pins and times. history.json stays the truth: the record only adds rows to it, and
 // only history.json.removed takes rows away.
 //
-// It holds the data folder it was written in (a record from another folder is none), the fingerprint of the
+// It holds the data folder it was written in (a record from another folder is none, unless history.json is one of
+// its documents or holds one of its rows), the fingerprint of the
 // write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
 // Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
 // versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
@@ -83,10 +84,14 @@ std::string written_record_bytes(const std::filesystem::path& folder, const Docu
 // throws.
 std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes);
 
-// None when there is no record, it is not one, or it was written in another data folder than `data_folder`: the
-// history opens as it is, and the next write replaces the record. A link, or a failed read, is an error.
+// None when there is no record, it is not one, or it was written in another data folder than `data_folder` and
+// fits neither `document` (history.json's fingerprint) nor `items` (its rows): the history opens as it is, and the
+// next write replaces the record. A record whose write or one of whose latest writes is history.json, or that
+// lists a row history.json holds, is the folder's own wherever the folder was moved or copied to; another
+// folder's shares no row with it. A link, or a failed read, is an error.
 [[nodiscard]] std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(
-    const std::filesystem::path& path, const std::filesystem::path& data_folder);
+    const std::filesystem::path& path, const std::filesystem::path& data_folder,
+    const std::optional<DocumentFingerprint>& document, const std::vector<HistoryItem>& items);
 
 // The rows of the write the record tells, in their order: its own, the others taken from `backup_items` (the
 // safety copy, when it is the one the record names) by Id. A row in neither is left out, and the rows are then

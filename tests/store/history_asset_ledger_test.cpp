@@ -200,17 +200,18 @@ TEST_F(ReconcileTest, DamagedOrMissingAssetsAreNamedAndLeftAlone) {
             AssetLedgerState::DocumentCommitted);
 }
 
-// A copy of the document that exists but cannot be read might still refer to assets: delete nothing.
-TEST_F(ReconcileTest, UnreadableCopiesStopBeforeAnyDeletion) {
+// A copy of the document that exists but cannot be read might still refer to assets: the run goes on and deletes
+// nothing until every copy reads again.
+TEST_F(ReconcileTest, UnreadableCopiesDeleteNothing) {
   auto path = place_asset("00000000-1111-4222-8333-555555555555", AssetLedgerState::DocumentCommitted, true, false);
   const fs::path copies[] = {store_.path, store_.backup_path(), store_.undo_path()};
   for (const auto& copy : copies) {
     SCOPED_TRACE(copy.filename().string());
     write_file(copy, "[{\"ImageFilePath\": ");
-    EXPECT_EQ(reconcile_history_assets(store_).error().kind, HistoryFullStoreErrorKind::Json);
+    EXPECT_TRUE(reconcile_history_assets(store_));
     fs::remove(copy);
     fs::create_directory(copy);
-    EXPECT_FALSE(reconcile_history_assets(store_));
+    EXPECT_TRUE(reconcile_history_assets(store_));
     fs::remove(copy);
     EXPECT_TRUE(fs::exists(path));
   }

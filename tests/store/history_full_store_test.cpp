@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <thread>
 
 namespace rararodar {
@@ -1301,6 +1302,72 @@ TEST_F(HistoryFullStoreTest, AssetsLiveAsLongAsAnyCopyRefersToThem) {
   EXPECT_TRUE(file_names(store_.ledger_dir).empty());
 }
 
+// A kill during an image save leaves its ledger, whose asset no document names yet.
+void leave_ledger_of_a_killed_image_save(const HistoryFullStore& store) {
+  const std::string guid = "0A1B2C3D-0000-4000-8000-00000000ABCD";
+  const AssetLedger ledger{std::string(kAssetLedgerSchema), guid + ".bmp", "." + guid + ".bmp." + guid + ".tmp",
+                           std::string(64, '0'), AssetLedgerState::Prepared};
+  ASSERT_TRUE(write_asset_ledger(store.ledger_dir / (guid + ".json"), ledger));
+}
+
+// Another program damages a side file (the .bak or the .undo, the only one that names an image, or the image's
+// ledger) while the program is stopped, beside the ledger a kill during an image save left: the history opens and
+// records, and the image is kept.
+TEST_F(HistoryFullStoreTest, ADamagedSideFileBesideImageLedgersNeitherStopsTheHistoryNorCostsAnImage) {
+  struct Damage {
+    const char* name;
+    std::function<std::string(const std::string&)> of;
+  };
+  const Damage damages[] = {
+      {"cut short", [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }},
+      {"emptied", [](const std::string&) { return std::string(); }},
+      {"not JSON", [](const std::string&) { return std::string("not JSON"); }},
+  };
+  for (const char* file : {".bak", ".undo", "the ledger"}) {
+    for (const auto& damage : damages) {
+      SCOPED_TRACE(std::string(file) + " " + damage.name);
+      start_afresh();
+      capture(1, test::image_data(2, 2, 1));
+      if (file == std::string(".bak")) {
+        capture(2, test::text_data("two"));
+        capture(3, test::text_data("three"), 2);  // trims the image's row: only the .bak names it
+      } else if (file == std::string(".undo")) {
+        ASSERT_TRUE(delete_item(store_, test_id(1)));
+        capture(2, test::text_data("two"));  // a new .bak: only the .undo names the image
+      }
+      const auto images = file_names(store_.images_dir);
+      ASSERT_EQ(images.size(), 1u);
+      leave_ledger_of_a_killed_image_save(store_);
+      store_ = HistoryFullStore();  // stopped
+      const fs::path damaged = file == std::string("the ledger")
+                                   ? folder_.path() / "HistoryAssetLedger" / (fs::path(images[0]).stem().string() + ".json")
+                                   : fs::path(history_path().string() + file);
+      write_file(damaged, damage.of(read_file(damaged)));
+      reopen();
+      EXPECT_EQ(file_names(store_.images_dir), images);
+      if (file == std::string("the ledger")) {
+        auto data = read_item_clipboard_data(store_, test_id(1), "OriginalClipboardData");
+        ASSERT_TRUE(data && *data);
+        EXPECT_TRUE((*data)->image());
+      }
+      EXPECT_EQ(capture(4, test::text_data("recorded")), HistoryAppendOutcome::Appended);
+    }
+  }
+}
+
+// A start reads the safety copy, as large as history.json, only when a ledger names an image that neither
+// history.json nor the undo copy names; that image is kept.
+TEST_F(HistoryFullStoreTest, AStartReadsTheSafetyCopyOnlyForAnImageNoOtherDocumentNames) {
+  capture(1, test::image_data(2, 2, 1));
+  capture(2, test::text_data("two"));
+  reopen();
+  EXPECT_FALSE(store_.reference_cache.contains(store_.backup_path())) << "history.json names every image";
+  capture(3, test::text_data("three"), 2);  // trims the image's row: only the .bak names it
+  reopen();
+  EXPECT_TRUE(store_.reference_cache.contains(store_.backup_path()));
+  EXPECT_EQ(file_names(store_.images_dir).size(), 1u);
+}
+
 TEST_F(HistoryFullStoreTest, IdenticalImagesGetTheirOwnAssets) {
   auto image = test::image_data(2, 2, 3);
   ASSERT_TRUE(append_item(store_, test_id(1), kTime, test::text_data("x"), &image, "A", 100));
@@ -1559,6 +1626,117 @@ TEST_F(HistoryFullStoreTest, AKillDuringTheMergeOfAnOlderCopyLosesNoCopy) {
       EXPECT_EQ(starts[0], starts[1]) << "two starts agree";
       std::erase(starts[0], test_id(6));  // not told saved before its document was in place
       EXPECT_EQ(starts[0], test_ids({5, 4, 3, 1}));
+    }
+  }
+}
+
+// The folder as it is, each file copied once and its other names linked to that copy, as a kill leaves it.
+void copy_folder_keeping_links(const fs::path& from, const fs::path& to) {
+  std::map<std::pair<dev_t, ino_t>, fs::path> copies;
+  fs::create_directories(to);
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = to / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+      continue;
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &status), 0);
+    const auto [copy, first] = copies.emplace(std::pair{status.st_dev, status.st_ino}, target);
+    if (first) {
+      fs::copy_file(entry.path(), target);
+    } else {
+      fs::create_hard_link(copy->second, target);
+    }
+  }
+}
+
+// A write is killed just before history.json is exchanged for the new one, and then an older history.json is
+// copied over it in place (cp, or a shell's >): the start keeps every copy and pin told saved before.
+TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenInPlaceAfterAKillBeforeTheExchangeLosesNothingSaved) {
+  for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+  const std::string older = read_file(history_path());
+  capture(3, test::text_data("three"));
+  pin(1);
+  test::TempFolder killed;
+  const fs::path left = killed.path() / "data";
+  bool copied = false;
+  store_.step_observer = [&](HistoryWriteStep reached) {
+    if (reached != HistoryWriteStep::DocumentChecked || copied) return;
+    copied = true;
+    copy_folder_keeping_links(folder_.path(), left);
+  };
+  capture(4, test::text_data("four"));
+  ASSERT_TRUE(copied);
+  store_ = HistoryFullStore();
+  fs::remove_all(folder_.path());
+  copy_folder_keeping_links(left, folder_.path());
+  write_file(history_path(), older);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+    const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(row, store_.items.end());
+    EXPECT_TRUE(row->is_pinned()) << "start " << start;
+  }
+}
+
+// The data folder is moved or restored (copied) to another path while the program is stopped, and there an older
+// history.json is written back or a row of it edited by hand: the record and the journal are the folder's own
+// wherever it is, so the copies and the pin made since are kept, also at a second start.
+TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJournalHold) {
+  struct Case {
+    const char* name;
+    bool journal;  // the later changes kept in the journal
+    bool edited;   // row 2 edited by hand; else an older copy written back
+    bool without_record = false;
+  };
+  const Case cases[] = {{"an older copy", false, false},
+                        {"an older copy, changes in the journal", true, false},
+                        {"a row edited, changes in the journal", true, true},
+                        {"a row edited, changes in the journal, the record gone", true, true, true}};
+  for (const bool moved : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(moved ? "moved, " : "copied, ") + c.name);
+      start_afresh();
+      for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+      const std::string older = read_file(history_path());
+      capture(3, test::text_data("three"));
+      if (c.journal) store_.journal_from_bytes = 0;
+      for (int number : {4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
+      pin(1);
+      ASSERT_EQ(fs::exists(folder_.path() / "history.json.journal"), c.journal);
+      store_ = HistoryFullStore();  // stopped
+      test::TempFolder elsewhere;
+      const fs::path folder = elsewhere.path() / "data";
+      if (moved) {
+        fs::rename(folder_.path(), folder);
+      } else {
+        fs::copy(folder_.path(), folder, fs::copy_options::recursive);
+      }
+      json file = json::parse(c.edited ? read_file(folder / "history.json") : older);
+      if (c.edited) {
+        const auto row = std::ranges::find(file, json(test_id(2)), [](const json& item) { return item["Id"]; });
+        ASSERT_NE(row, file.end());
+        (*row)["OriginalClipboardData"]["TextData"] = "edited";
+      }
+      write_file(folder / "history.json", write_json_pretty(file));
+      if (c.without_record) fs::remove(folder / "history.json.written");
+      for (int start = 0; start < 2; ++start) {
+        auto opened = open_history_full_store(folder / "history.json");
+        ASSERT_TRUE(opened) << describe(opened.error());
+        store_ = std::move(*opened);
+        EXPECT_EQ(ids(), test_ids({5, 4, 3, 2, 1})) << "start " << start;
+        const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+        ASSERT_NE(row, store_.items.end());
+        EXPECT_TRUE(row->is_pinned()) << "start " << start;
+        if (c.edited) {
+          const auto edited = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+          ASSERT_NE(edited, store_.items.end());
+          EXPECT_EQ(edited->json()["OriginalClipboardData"]["TextData"], "edited");
+        }
+      }
+      store_ = HistoryFullStore();
     }
   }
 }

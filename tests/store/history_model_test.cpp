@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace rararodar {
@@ -245,6 +246,10 @@ class HistorySequence {
       } else {
         stopped_step();
       }
+      if (write_back_after_kill_ && !kill_next_ && faults_.empty()) {
+        write_back_after_kill_ = false;
+        write_back_in_place();
+      }
       keep_snapshot();
     }
     if (faults_.empty()) {
@@ -275,7 +280,7 @@ class HistorySequence {
       kill_next_ = true;
       return;
     }
-    if (roll < 38) return copy();
+    if (roll < 38) return roll < 32 ? copy() : copy_an_image();
     if (roll < 50) return toggle_a_pin();
     if (roll < 56) return delete_a_row();
     if (roll < 59) return clear();
@@ -283,6 +288,7 @@ class HistorySequence {
     if (roll < 67) return lower_limit();
     if (roll < 77) return write_back();
     if (roll < 82) return outside_edit();
+    if (roll < 85) return kill_then_write_back_in_place();
     log("the program ends");
     store_.reset();
   }
@@ -296,15 +302,20 @@ class HistorySequence {
     if (roll < 35) return write_back();
     if (roll < 45) return outside_edit();
     if (roll < 50) return restore_many();
+    if (roll < 55) return move_data_folder();
     start();
   }
 
   // --- what the user does -------------------------------------------------------------------------------------
 
-  void copy() {
+  void copy(bool with_image = false) {
     const int number = ++copies_;
     const std::string id = test::test_id(number);
     const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
+    // An image's copy keeps its asset and ledger beside the documents, which every start and change reconciles.
+    const ClipboardData data =
+        with_image ? *assemble_clipboard_data(text, std::nullopt, test::solid_image(2, 2, static_cast<uint8_t>(number)), {}, {})
+                   : test::text_data(text);
     const uint64_t limit = limit_;
     // The rows a copy at the limit trims, which one that is never told saved may have trimmed and named removed.
     std::vector<std::string> trimmable;
@@ -313,9 +324,9 @@ class HistorySequence {
       if (item.is_pinned()) continue;
       if (++kept_unpinned >= effective_history_limit(limit)) trimmable.emplace_back(item.id().value_or(""));
     }
-    change({"copy " + HistoryModel::short_id(id),
+    change({std::string(with_image ? "copy with an image " : "copy ") + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
-              return told_of(append_item(store, id, test::kTime, test::text_data(text), nullptr, test::kCapture, limit));
+              return told_of(append_item(store, id, test::kTime, data, nullptr, test::kCapture, limit));
             },
             [=](HistoryModel& model, const auto&, const auto&) { model.copied(id, text); },
             [=](HistoryModel& model) {
@@ -325,6 +336,8 @@ class HistorySequence {
             },
             true});
   }
+
+  void copy_an_image() { copy(true); }
 
   void toggle_a_pin() {
     if (store_->items.empty()) return copy();
@@ -425,6 +438,7 @@ class HistorySequence {
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
+    const std::set<std::string> images_before = image_assets();
     store_->events.clear();
     if (const std::string refused = user_change.run(*store_); !refused.empty()) {
       log(user_change.name + ", not saved (" + refused + ")");
@@ -437,6 +451,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
+    check_images(*store_, images_before);
     check(observe(*store_), user_change.trims, read_history(files_before, files_after), files_before);
   }
 
@@ -452,8 +467,63 @@ class HistorySequence {
     files[kHistoryFile] = snapshot[kHistoryFile];
     what += change_side_files(files);
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
+    expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
     log(what + (store_ ? " while the program runs" : ""));
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // A change killed at one of its file calls, then an earlier history.json copied over the file in place
+  // (truncated and written into the same file, as cp or a shell's > does), the side files as the kill left them.
+  void kill_then_write_back_in_place() {
+    kill_next_ = true;
+    write_back_after_kill_ = true;
+  }
+
+  void write_back_in_place() {
+    if (snapshots_.empty()) return;
+    const FolderFiles& snapshot = snapshots_[pick(snapshots_.size())];
+    if (!snapshot[kHistoryFile]) return;
+    test::write_file(history_path(), *snapshot[kHistoryFile]);
+    expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
+    log("history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) +
+        " copied over it in place");
+    expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
+  }
+
+  // The data folder moved to another path while the program is stopped, or copied there by a tool that keeps no
+  // links and the old one removed (a restore).
+  void move_data_folder() {
+    const bool copied = pick(2) == 0;
+    const fs::path moved = make_data_folder();
+    fs::remove(moved);
+    if (copied) {
+      fs::copy(folder_, moved, fs::copy_options::recursive);
+      fs::remove_all(folder_);
+    } else {
+      fs::rename(folder_, moved);
+    }
+    folder_ = moved;
+    record_elsewhere_ = true;
+    log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
+  }
+
+  // history.json written over by another program: a row that it lacks and that no other file the store reads
+  // holds (not even in the file's place the store had linked) was in history.json alone, and went with it.
+  void expect_rows_only_in_history_gone(const std::optional<std::string>& written) {
+    std::string elsewhere;
+    for (const char* name : {"history.json.bak", "history.json.undo", "history.json.written", "history.json.journal",
+                             "history.json.bak.prepared", "history.json.written.prepared"}) {
+      if (std::error_code error; fs::exists(folder_ / name, error)) elsewhere += test::read_file(folder_ / name);
+    }
+    std::set<std::string> in_file;
+    for (const auto& row : rows_of_document(written)) in_file.insert(row.id);
+    for (auto& [id, row] : model_.rows()) {
+      if (row.expected != RowExpectation::Present || in_file.contains(id)) continue;
+      if (std::ranges::none_of(row.texts, [&](const std::string& text) { return elsewhere.contains(text); })) {
+        model_.unsure(id);
+        model_.unsure_pin(id);
+      }
+    }
   }
 
   // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.
@@ -618,6 +688,7 @@ class HistorySequence {
 
   void start() {
     store_.reset();
+    distrust_records_of_another_path();
     expect_less_of_untrusted_files();
     forget_documents_without_record();
     if (kill_next_) {
@@ -640,6 +711,7 @@ class HistorySequence {
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
+    const std::set<std::string> images_before = image_assets();
     log("a start");
     auto first = open_checked("the opening");
     if (!first) return;
@@ -647,6 +719,7 @@ class HistorySequence {
     const FolderFiles files_after = read_folder_files(folder_);
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
+    check_images(*first, images_before);
     if (!check(opened_rows, merged_a_change(*first), true, files_before)) return;
     first.reset();
     auto second = open_checked("a second opening");
@@ -701,7 +774,23 @@ class HistorySequence {
     if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
       known_documents_.push_back(document_key(after[kHistoryFile]));
       if (known_documents_.size() > 48) known_documents_.pop_front();
+      written_rows_.clear();
+      for (const auto& row : rows_of_document(after[kHistoryFile])) written_rows_.insert(row.id);
     }
+    if (before[kRecordFile] != after[kRecordFile]) record_elsewhere_ = false;
+  }
+
+  // A record and journal written at another path are the folder's own only for a history.json that is one of the
+  // store's documents or holds a row of its last write; beside any other (another program's, sharing no row with
+  // it) they cannot be told from another folder's, and what only they held may be lacking.
+  void distrust_records_of_another_path() {
+    if (!record_elsewhere_) return;
+    const auto document = read_folder_files(folder_)[kHistoryFile];
+    if (std::ranges::find(known_documents_, document_key(document)) != known_documents_.end()) return;
+    const auto rows = rows_of_document(document);
+    if (std::ranges::any_of(rows, [&](const ObservedRow& row) { return written_rows_.contains(row.id); })) return;
+    untrusted_[kRecordFile] = true;
+    untrusted_[kJournalFile] = true;
   }
 
   // The store knows its earlier documents from its record: a start without it knows none.
@@ -730,6 +819,31 @@ class HistorySequence {
     for (const auto& document : documents) {
       for (const auto& row : rows_of_document(document)) {
         if (model_.rows().contains(row.id)) model_.rows()[row.id].versions.emplace(row.text, row.pinned);
+      }
+    }
+  }
+
+  // The image assets in the data folder.
+  std::set<std::string> image_assets() const {
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entries(folder_ / "Images", error), end; !error && entries != end; entries.increment(error)) {
+      names.insert(entries->path().filename().string());
+    }
+    return names;
+  }
+
+  // No image that a row the store holds names in this folder went in the action (`before`: the assets it found).
+  void check_images(const HistoryFullStore& store, const std::set<std::string>& before) {
+    const std::set<std::string> after = image_assets();
+    for (const auto& item : store.items) {
+      const auto* original = item.original();
+      if (original == nullptr || original->image_file_path() == nullptr) continue;
+      const fs::path image(*original->image_file_path());
+      const std::string name = image.filename().string();
+      if (image.parent_path() == store.images_dir && before.contains(name) && !after.contains(name)) {
+        faults_.push_back("the image of row " + HistoryModel::short_id(std::string(item.id().value_or(""))) +
+                          " was deleted");
       }
     }
   }
@@ -763,11 +877,14 @@ class HistorySequence {
   std::optional<HistoryFullStore> store_;
   HistoryModel model_;
   bool kill_next_ = false;
+  bool write_back_after_kill_ = false;  // an earlier history.json copied in place once the kill has come
   int copies_ = 0;
   int edits_ = 0;
   int restores_ = 0;
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
+  std::set<std::string> written_rows_;  // the rows of the history.json the store wrote last
+  bool record_elsewhere_ = false;       // the folder moved since the store last wrote its record
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken

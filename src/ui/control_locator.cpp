@@ -8,6 +8,8 @@
 #include <QQuickWindow>
 #include <QVariant>
 
+#include <algorithm>
+
 
 namespace rararodar {
 namespace {
@@ -90,6 +92,13 @@ std::optional<ControlLocation> locate_tray_widget(const QString& name) {
 
 std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name) {
   if (auto widget = locate_tray_widget(name)) return widget;
+  if (name == QStringLiteral("let-go-count")) {
+    int count = 0;
+    for (const QWindow* window : windows) count = std::max(count, window->property(kLetGoCountProperty).toInt());
+    ControlLocation location;
+    location.text = QString::number(count);
+    return location;
+  }
   if (name == QStringLiteral("focused-control")) {
     for (QWindow* candidate : windows) {
       auto* window = qobject_cast<QQuickWindow*>(candidate);

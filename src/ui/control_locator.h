@@ -10,6 +10,9 @@
 
 namespace rararodar {
 
+// The window property on which the test build counts the hides that outlasted the let-go of the window's content.
+inline constexpr char kLetGoCountProperty[] = "test_let_go_count";
+
 // Where a named element of the running program is on the screen, for test automation only: journey tests
 // click controls by their objectName instead of by positions measured on one screen size.
 struct ControlLocation {
@@ -25,7 +28,7 @@ struct ControlLocation {
 
 // The first shown element named `name` in the Qt Quick windows, else the first hidden one; "tray-icon",
 // "tray-balloon" and "tooltip" name the tray's widgets while they are shown; "focused-control" names the
-// active focus item of the active window.
+// active focus item of the active window; "let-go-count" has as its text how many hides outlasted the let-go.
 [[nodiscard]] std::optional<ControlLocation> locate_control(const QList<QWindow*>& windows, const QString& name);
 
 // The answer to one request line (the objectName) as one line of JSON:

@@ -150,7 +150,9 @@ std::unique_ptr<QuickActionPresenter> start_quick_actions(QQmlEngine& engine, Co
 // a hotkey's) mapped it again: the window stayed unmapped, and every later show found it shown already.
 bool post_window_start(QQuickWindow& window, WindowStart start) {
   window.create();
-  auto* scene = new MainWindowSceneLifetime(window, kMainSceneDropDelay);
+  const auto let_go = let_go_delay(kMainSceneDropDelay);
+  auto* scene = new MainWindowSceneLifetime(window, let_go);
+  count_let_goes(window, let_go);
   new KeysHolderWatch(window, open_pointer_buttons());
   scene->prepare_content_after(kPrepareContentDelay);
   return post_to_ui_thread([start = std::move(start)]() mutable { on_main_window_started(std::move(start)); });

@@ -117,11 +117,16 @@ Rectangle {
         history_page.window.history_page_lifetime.keep_view_place(item ? row : -1, item ? item.y - list.contentY : 0)
     }
     function place_view(row: int, offset: real): void {
+        // The list moved its current row as its rows went; the selection it shows is the page's again.
+        list.currentIndex = Qt.binding(() => history_page.page.history_selected_index)
         list.forceLayout()
         if (row >= 0 && row < list.count) {
             list.positionViewAtIndex(row, ListView.Beginning)
+            // Near the end the list stops short of beginning at the row: the row's own place counts.
+            const item = list.itemAtIndex(row)
             const last = list.originY + Math.max(0, list.contentHeight - list.height)
-            list.contentY = Math.max(list.originY, Math.min(list.contentY - offset, last))
+            if (item)
+                list.contentY = Math.max(list.originY, Math.min(item.y - offset, last))
         } else {
             list.positionViewAtBeginning()
         }

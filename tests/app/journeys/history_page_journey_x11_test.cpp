@@ -41,7 +41,8 @@ TEST_F(HistoryPageKeptJourney, AListScrolledToItsEndComesBackInPlaceAfterALongHi
   const PageView back = settled_view(ids_);
   EXPECT_EQ(back.rows, left.rows) << "the list came back elsewhere\nleft:  " << describe(left)
                                   << "\nback: " << describe(back);
-  EXPECT_EQ(back.selected, left.selected);
+  EXPECT_EQ(back.selected, left.selected) << "the selected row told to assistive technology";
+  for (const auto& fault : paint_faults(back, left.selected, "history-list-after-a-long-hide")) ADD_FAILURE() << fault;
   EXPECT_TRUE(back.search_has_keys) << focused_control_path();
 
   press("End");
@@ -64,12 +65,12 @@ TEST_F(HistoryPageKeptJourney, RowsTheSelectionPassedOverKeepTheirPinGlyphsAndNo
   press("Home");
   const PageView passed = settled_view(ids_);
   ASSERT_EQ(passed.selected, ids_.front()) << describe(passed);
-  for (const auto& fault : paint_faults(passed, "history-rows-passed-over")) ADD_FAILURE() << "Down x6, Home: " << fault;
+  for (const auto& fault : paint_faults(passed, ids_.front(), "history-rows-passed-over")) ADD_FAILURE() << "Down x6, Home: " << fault;
 
   press("p");
   ASSERT_TRUE(wait_for([&] { return stored_pins().contains(ids_.front()); })) << "p pinned nothing";
   const PageView pinned = settled_view(ids_);
-  for (const auto& fault : paint_faults(pinned, "history-row-pinned-by-p")) ADD_FAILURE() << "p: " << fault;
+  for (const auto& fault : paint_faults(pinned, ids_.front(), "history-row-pinned-by-p")) ADD_FAILURE() << "p: " << fault;
 }
 
 TEST_F(HistoryPageKeptJourney, TheHistoryHotkeyOverTheOpenPaletteLeavesTheKeysInTheSearchField) {

@@ -6,7 +6,7 @@
 // row in view where the user left it, nothing drawn over the drag bar and the keys in the search field.
 //
 // RARARODAR_PAGE_SEED=n runs sequence n alone, printing its steps when it fails; RARARODAR_PAGE_SEQUENCES
-// (default 3) and RARARODAR_PAGE_STEPS (default 12) set the budget of a longer run, from
+// (default 4) and RARARODAR_PAGE_STEPS (default 14) set the budget of a longer run, from
 // RARARODAR_PAGE_FIRST_SEED (default 1). The let-go is shortened to 1.5 s for the run.
 #include <gtest/gtest.h>
 
@@ -113,6 +113,8 @@ struct PageModel {
       next = 0;
     } else if (key == "End") {
       next = count - 1;
+    } else {
+      return;
     }
     selected = ids[static_cast<std::size_t>(next)];
   }
@@ -139,7 +141,7 @@ class HistoryPageModel : public HistoryPageJourney {
     copies_ = 0;
     shown_ = false;
     if (!start_fresh()) return false;
-    log("a fresh start over " + std::to_string(kStartRows) + " rows");
+    log("a fresh start over " + std::to_string(kStartRows) + " rows and a copy");
     for (std::uint64_t step = 0; step < steps && faults_.empty(); ++step) {
       if (!shown_) {
         hide_and_show(false);
@@ -170,13 +172,17 @@ class HistoryPageModel : public HistoryPageJourney {
     std::filesystem::remove_all(home_.path() / "data" / "Rararodar", ignored);
     std::filesystem::remove(control_socket(), ignored);
     write_history(kStartRows, kWords);
-    for (int number = kStartRows - 1; number >= 0; --number) {
-      model_.rows.insert(model_.rows.begin(), {history_id(number), kWords[static_cast<std::size_t>(number) % 3] +
-                                                                       " row " + std::to_string(number),
-                                               false, kStartRows - number});
-    }
     program_ = start_child({RARARODAR_EXECUTABLE});
     if (!wait_for_started()) fault("the program did not start");
+    // The start records what the clipboard holds (an earlier sequence's copy): the model starts from the
+    // history once a copy of this sequence is stored after it.
+    if (faults_.empty() && !copy_text("start of sequence " + std::to_string(seed_))) fault("the first copy was not stored");
+    const auto ids = stored_ids();
+    const auto texts = stored_history_texts().value_or(std::vector<std::string>{});
+    for (std::size_t i = 0; i < ids.size() && i < texts.size(); ++i) {
+      model_.rows.push_back({ids[i], texts[i], false, static_cast<int>(ids.size() - i)});
+    }
+    model_.newest_age = static_cast<int>(ids.size());
     return faults_.empty();
   }
 
@@ -184,7 +190,12 @@ class HistoryPageModel : public HistoryPageJourney {
   PageView listed_view() {
     const auto ids = model_.listed();
     PageView view = settled_view(ids);
-    if (view.status != status_of(ids.size())) fault("the list holds \"" + view.status + "\", not " + status_of(ids.size()), view);
+    if (view.status != status_of(ids.size())) {
+      const auto stored = stored_history_texts().value_or(std::vector<std::string>{});
+      fault("the list holds \"" + view.status + "\", not " + status_of(ids.size()) + "; the store holds " +
+                std::to_string(stored.size()) + " rows, the newest \"" + (stored.empty() ? "" : stored.front()) + "\"",
+            view);
+    }
     return view;
   }
   // After a step whose selection and keys the model leaves to the program: they are as the page shows them.
@@ -361,7 +372,7 @@ class HistoryPageModel : public HistoryPageJourney {
     if (!turn_by_navigation("home-button")) return;
     if (!wait_for([&] { return !shown_control("history-list"); }, 20s)) return fault("the home page did not show");
     if (!turn_by_navigation("history-button")) return;
-    check_shown_page(left, false, false);
+    check_shown_page(left, true, false);
   }
   bool turn_by_navigation(const std::string& button) {
     if (!wait_for([&] { return shown_control(button); }, 20s)) {
@@ -379,7 +390,9 @@ class HistoryPageModel : public HistoryPageJourney {
     if (hide) {
       left = listed_view();
       if (!faults_.empty()) return;
-      if (left.selected != model_.selected) return fault("the selected row is not " + model_.selected, left);
+      if (left.selected != model_.selected) {
+        return fault("before the hide, the selected row told to assistive technology is not " + model_.selected, left);
+      }
       const bool long_hide = pick(2) == 0;
       log(long_hide ? "Escape, hidden past the let-go" : "Escape, hidden a moment");
       const int let_goes = let_go_count();
@@ -393,29 +406,35 @@ class HistoryPageModel : public HistoryPageJourney {
       }
     }
     if (!faults_.empty()) return;
-    show_page();
-    if (faults_.empty()) check_shown_page(left, !changed_while_hidden, true);
+    const bool by_history_hotkey = show_page();
+    if (faults_.empty()) check_shown_page(left, !changed_while_hidden, by_history_hotkey);
   }
-  void show_page() {
-    const std::size_t route = pick(3);
-    if (route == 0) {
+  // Shows the page by one of the roads a user takes; true for the history hotkey, which gives the search field
+  // the keys. A road that breaks is a fault.
+  bool show_page() {
+    const std::size_t road = pick(3);
+    if (road == 0) {
       log("show by the history hotkey Ctrl+Shift+Alt+V");
       press("ctrl+shift+alt+v");
-    } else if (route == 1) {
+    } else if (road == 1) {
       log("show by the main hotkey Ctrl+Shift+V, then the navigation's history button");
       press("ctrl+shift+v");
-      if (!wait_for([&] { return window_shown(); }, 20s)) return fault("the main hotkey showed nothing");
-      if (!turn_by_navigation("history-button")) return;
+      if (!wait_for([&] { return window_shown(); }, 20s)) fault("the main hotkey showed nothing");
+      if (faults_.empty()) (void)turn_by_navigation("history-button");
     } else {
       log("show by the palette: Ctrl+Shift+P, 履歴画面, Return");
       press("ctrl+shift+p");
-      if (!wait_for_focus(kPaletteField)) return fault("the palette's field never had the focus");
-      if (!type_palette_query("履歴画面")) return fault("the palette's field shows \"" + control_text(kPaletteField) + "\"");
+      if (!wait_for_focus(kPaletteField)) {
+        fault("the palette's field never had the focus");
+      } else if (!type_palette_query("履歴画面")) {
+        fault("the palette's field shows \"" + control_text(kPaletteField) + "\"");
+      }
       press("Return");
     }
-    if (!wait_for([&] { return window_shown(); }, 20s)) return fault("the page was not shown");
-    if (!wait_for_program_window_active()) return fault("the shown window never became active");
-    shown_ = true;
+    if (faults_.empty() && !wait_for([&] { return window_shown(); }, 20s)) fault("the page was not shown");
+    if (faults_.empty() && !wait_for_program_window_active()) fault("the shown window never became active");
+    shown_ = faults_.empty();
+    return road == 0;
   }
 
   // The page just shown against the model; `left` is the page as the hide left it, to come back the same when
@@ -432,13 +451,16 @@ class HistoryPageModel : public HistoryPageJourney {
       model_.selected.clear();  // searched away: the page may keep it or not
     }
     if (view.selected != model_.selected && !model_.selected.empty()) {
-      fault("the selected row is " + view.selected + ", not " + model_.selected, view);
+      fault("the selected row told to assistive technology is \"" + view.selected + "\", not " + model_.selected, view);
     }
     if (!model_.selected.empty() && !whole_in_view(view, model_.selected)) fault("the selected row is out of view", view);
-    if (unchanged && view.rows != left.rows) fault("the list came back elsewhere; left: " + describe(left), view);
-    for (const auto& paint : paint_faults(view, "history-page-seed-" + std::to_string(seed_))) fault(paint);
-    model_.selected = view.selected;
-    if (keys_to_search) model_.keys_in_search = true;
+    // A selected row the user scrolled out of view comes back into it: the view moves then.
+    const bool left_in_place = left.selected.empty() || whole_in_view(left, left.selected);
+    if (unchanged && left_in_place && view.rows != left.rows) {
+      fault("the list came back elsewhere; left: " + describe(left), view);
+    }
+    for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_))) fault(paint);
+    take_selection_from(view);
   }
 
   std::uint64_t seed_ = 0;
@@ -453,8 +475,8 @@ class HistoryPageModel : public HistoryPageJourney {
 TEST_F(HistoryPageModel, RandomSequencesShowThePageAsTheUserLeftIt) {
   const std::uint64_t alone = environment_number("RARARODAR_PAGE_SEED", 0);
   const std::uint64_t first = alone != 0 ? alone : environment_number("RARARODAR_PAGE_FIRST_SEED", 1);
-  const std::uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_PAGE_SEQUENCES", 3);
-  const std::uint64_t steps = environment_number("RARARODAR_PAGE_STEPS", 12);
+  const std::uint64_t count = alone != 0 ? 1 : environment_number("RARARODAR_PAGE_SEQUENCES", 4);
+  const std::uint64_t steps = environment_number("RARARODAR_PAGE_STEPS", 14);
   std::uint64_t failures = 0;
   for (std::uint64_t seed = first; seed < first + count; ++seed) {
     if (!run_sequence(seed, steps)) {

@@ -57,6 +57,13 @@ class ScreenPixels {
     }
     return colours.size();
   }
+  // The pixel at `at`, as 0xRRGGBB; 0 outside the screen.
+  int rgb_at(Point at) const {
+    if (at.x < 0 || at.y < 0 || at.x >= width_ || at.y >= height_) return 0;
+    const std::size_t i = (static_cast<std::size_t>(at.y) * width_ + at.x) * 3;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(rgb_[i + k]); };
+    return byte(0) << 16 | byte(1) << 8 | byte(2);
+  }
 
  private:
   int width_ = 0, height_ = 0;
@@ -86,7 +93,7 @@ inline std::ostream& operator<<(std::ostream& out, const ShownRow& row) { return
 struct PageView {
   ScreenRect list;               // the list's view
   std::vector<ShownRow> rows;    // the rows in the list's view, top first
-  std::string selected;          // the selected row's id, empty when none is
+  std::string selected;          // the selected row's id as the page tells assistive technology, empty for none
   std::string status;            // the page's hidden status text: "N history item(s)"
   bool search_has_keys = false;  // the search field holds the keys
   bool operator==(const PageView&) const = default;
@@ -176,12 +183,34 @@ class HistoryPageJourney : public ProgramJourney {
     });
   }
 
-  // Where the screen shows a row whole without its pin or menu glyph, or a glyph in the drag bar's empty left
-  // part: none when all is drawn where it belongs.
-  std::vector<std::string> paint_faults(const PageView& view, const std::string& shot_name) {
+  // The row drawn with the selection's fill, told by the fill left of its pin button: the one row whole in view
+  // whose fill differs from the others'; empty when none does, nothing when that cannot be told (two rows or
+  // fewer).
+  static std::optional<std::string> drawn_selection(const PageView& view, const ScreenPixels& shot) {
+    std::vector<std::pair<std::string, int>> fills;
+    for (const auto& row : view.rows) {
+      if (whole_in_view(view, row.id)) fills.emplace_back(row.id, shot.rgb_at({row.rect.x + 2, row.rect.centre().y}));
+    }
+    if (fills.size() < 3) return std::nullopt;
+    const auto count_of = [&](int fill) { return std::ranges::count(fills, fill, &std::pair<std::string, int>::second); };
+    const int usual = std::ranges::max(fills, {}, [&](const auto& row) { return count_of(row.second); }).second;
+    std::string differing;
+    for (const auto& [id, fill] : fills) {
+      if (fill != usual) differing += (differing.empty() ? "" : " and ") + id;
+    }
+    return differing;
+  }
+
+  // Where the screen shows a row whole without its pin or menu glyph, the selection's fill on another row than
+  // `selected` (when that is whole in view) or a glyph in the drag bar's empty left part: none when all is drawn
+  // where it belongs.
+  std::vector<std::string> paint_faults(const PageView& view, const std::string& selected, const std::string& shot_name) {
     const auto shot = ScreenPixels::take(screenshot_folder() / (shot_name + ".ppm"));
     if (!shot) return {"no screenshot"};
     std::vector<std::string> faults;
+    if (const auto drawn = drawn_selection(view, *shot); drawn && whole_in_view(view, selected) && *drawn != selected) {
+      faults.push_back("the row drawn selected is \"" + *drawn + "\", not " + selected);
+    }
     for (const auto& row : view.rows) {
       if (!whole_in_view(view, row.id)) continue;
       for (const char* button : {"history-pin-", "history-menu-"}) {
@@ -207,26 +236,21 @@ class HistoryPageJourney : public ProgramJourney {
     return faults;
   }
 
-  // The ids of the stored history items, newest first; nothing while history.json cannot be read.
+  // The stored history items, newest first; none while history.json cannot be read.
+  nlohmann::json stored_items() {
+    auto items = nlohmann::json::parse(test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"),
+                                       nullptr, false);
+    return items.is_array() ? items : nlohmann::json::array();
+  }
   std::vector<std::string> stored_ids() {
-    const auto items = nlohmann::json::parse(
-        test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"), nullptr, false);
     std::vector<std::string> ids;
-    if (items.is_array()) {
-      for (const auto& item : items) ids.push_back(item.value("Id", ""));
-    }
+    for (const auto& item : stored_items()) ids.push_back(item.value("Id", ""));
     return ids;
   }
-
-  // The ids of the stored history items that are pinned.
   std::set<std::string> stored_pins() {
-    const auto items = nlohmann::json::parse(
-        test::read_file_text(home_.path() / "data" / "Rararodar" / "history.json"), nullptr, false);
     std::set<std::string> pinned;
-    if (items.is_array()) {
-      for (const auto& item : items) {
-        if (item.value("IsPinned", false)) pinned.insert(item.value("Id", ""));
-      }
+    for (const auto& item : stored_items()) {
+      if (item.value("IsPinned", false)) pinned.insert(item.value("Id", ""));
     }
     return pinned;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -435,6 +436,50 @@ TEST(MainWindowScene, AHistoryShowAfterTheRowsWentWaitsForThemAndKeepsTheSelecte
   source.lifetime().window_hidden();
   source.bring(history_rows(300), "");
   EXPECT_FALSE(main.window().isVisible());
+}
+
+// The row items the rows left as they went are filled in by the rows that come back, not made anew: the page then
+// draws what a page built anew over those rows draws, also where a row was pinned, unpinned, deleted or copied
+// meanwhile.
+TEST(MainWindowScene, AHistoryShowOverKeptRowItemsDrawsAsAPageBuiltAnew) {
+  auto before = history_rows(40);
+  before[1].is_pinned = true;
+  before[3].is_pinned = true;
+  auto after = history_rows(40);
+  after[0].is_pinned = true;
+  after[3].is_pinned = true;
+  after.erase(after.begin() + 2);
+  HistoryRowData copy = after.front();
+  copy.item_id = "copied-while-hidden";
+  copy.preview_text = "a copy made while hidden";
+  copy.is_pinned = false;
+  after.insert(after.begin(), copy);
+  const auto shown_over = [](DeferredMainWindow& main, HandRowSource& source, const std::vector<HistoryRowData>& rows) {
+    EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+    source.bring(rows, "item-3");
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+    test::settle();
+    return main.window().grabWindow();
+  };
+  QImage anew;
+  {
+    DeferredMainWindow main;
+    ASSERT_TRUE(main.loaded.window);
+    main.loaded.facade.set_current_page("history");
+    HandRowSource source(main);
+    anew = shown_over(main, source, after);
+  }
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  HandRowSource source(main);
+  (void)shown_over(main, source, before);
+  ASSERT_TRUE(source.hide_until_rows_go());
+  std::vector<QPointer<QQuickItem>> kept;
+  for (QQuickItem* row : history_row_items(main)) kept.emplace_back(row);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(shown_over(main, source, after), anew) << "the rows came back drawn otherwise than anew";
+  EXPECT_TRUE(std::ranges::none_of(kept, &QPointer<QQuickItem>::isNull)) << "the show made its row items anew";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

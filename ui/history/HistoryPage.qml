@@ -224,6 +224,9 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
+        // The row items the rows leave as they go with a hide are kept and filled in by the rows that come back:
+        // making them anew is most of what a later show costs.
+        reuseItems: true
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"

@@ -120,7 +120,8 @@ void MainWindowSceneLifetime::drop_when_unseen() {
   }
   if (history_page_->unseen_for_long()) {
     QMetaObject::invokeMethod(&window_, "close_row_context_menu");
-    give_back_hidden_memory();
+    // What the rows leave is deleted by the event loop; the heap is handed back once it is.
+    QTimer::singleShot(kReturnHeapDelay, this, &MainWindowSceneLifetime::give_back_hidden_memory);
     return;
   }
   let_go();

@@ -48,7 +48,9 @@ void HistoryPageLifetime::content_built() {
 
 void HistoryPageLifetime::window_shown() {
   if (stage_ == LetGo) return;  // the content is built next, and says so
+  const bool rows_kept = stage_ == HiddenWithRows;
   enter(Shown);
+  if (rows_kept) emit shown_with_kept_rows();
   if (rows_.build) (void)rows_.build();
 }
 

@@ -75,6 +75,8 @@ class HistoryPageLifetime final : public QObject {
   void rows_leaving();
   // The rows are back: the view puts `row` `offset` below its top, or starts at its top when `row` is -1.
   void rows_returned(int row, double offset);
+  // The window shows again with the rows it kept through the hide: the view is as the user left it.
+  void shown_with_kept_rows();
 
  private:
   void enter(Stage stage);

@@ -421,6 +421,15 @@ TEST(MainWindowScene, AHistoryShowAfterTheRowsWentWaitsForThemAndKeepsTheSelecte
   EXPECT_TRUE(main.window().isVisible());
   EXPECT_EQ(row_offset(main, "item-120"), offset);
 
+  // The selected row the user scrolled out of view before the hide comes back into it.
+  history_list(main)->setProperty("contentY", history_list(main)->property("originY"));
+  const auto away = row_offset(main, "item-120");
+  ASSERT_TRUE(!away || *away >= history_list(main)->height()) << "the selected row is still in view";
+  main.window().hide();
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  const auto back = row_offset(main, "item-120");
+  EXPECT_TRUE(back && *back >= 0 && *back + 30 <= history_list(main)->height()) << "the selected row stayed out of view";
+
   // The selected row went while the window was hidden: the list starts at its top.
   ASSERT_TRUE(source.hide_until_rows_go());
   EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));

@@ -130,6 +130,10 @@ Rectangle {
         } else {
             list.positionViewAtBeginning()
         }
+        history_page.show_selected_row()
+    }
+    // A selected row the user scrolled out of view comes back into it as the page shows.
+    function show_selected_row(): void {
         const selected = history_page.page.history_selected_index
         if (selected >= 0 && selected < list.count)
             list.positionViewAtIndex(selected, ListView.Contain)
@@ -138,6 +142,7 @@ Rectangle {
         target: history_page.window.history_page_lifetime
         function onRows_leaving(): void { history_page.keep_view_place() }
         function onRows_returned(row: int, offset: real): void { history_page.place_view(row, offset) }
+        function onShown_with_kept_rows(): void { history_page.show_selected_row() }
     }
     Connections {
         target: history_page.Window.window

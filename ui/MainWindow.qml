@@ -22,9 +22,8 @@ MainWindowBase {
     readonly property int resize_border_width: 6
     // Whether the content exists; the window's owner builds it before a show and lets it go after a hide.
     property bool scene_active: true
-    // Once built, the history page stays with the content, hidden while another page shows, so that turning to
-    // it only shows it; the window's owner sets it to build the page ahead and clears it as the content goes.
-    property bool history_page_prepared: false
+    // The history page's life through shows and hides, when the window's owner keeps one (HistoryPageLifetime).
+    property HistoryPageLifetime history_page_lifetime: null
     readonly property var page_slots: scene_loader.item ? (scene_loader.item as MainWindowContent).page_slots : []
 
     page_layout_cache: {
@@ -398,7 +397,8 @@ MainWindowBase {
                 // what changed meanwhile, and the rebuild selects its first row: Return at once never runs the
                 // command of the last opening again.
                 palette_model.raise_command_palette_query_changed(palette_model.command_palette_query)
-            } else if (!root.shortcut_help_visible) {
+            } else if (!root.shortcut_help_visible && !root.focus_list_on_show) {
+                // A list page shown by the hotkey that closed the palette takes the keys itself.
                 root.give_keys_to_window()
             }
         }

@@ -306,8 +306,9 @@ Control {
                         PageSlot {
                             id: history_page_slot
                             objectName: "slot_8_HistoryPage"
-                            active: content.main_window.current_page === "history"
-                                    || content.main_window.history_page_prepared
+                            // Kept by its lifetime, the page lives with the content, hidden while another page shows.
+                            active: content.main_window.history_page_lifetime !== null
+                                    || content.main_window.current_page === "history"
                             visible: content.main_window.current_page === "history"
                             // The page shows alone, and hidden it keeps that place: a list whose size
                             // changes lets go of the row items it kept for reuse.

@@ -9,14 +9,13 @@
 #include <algorithm>
 
 #include "platform/mapped_file_pages.h"
-#include "ui/history_page_properties.h"
+#include "ui/history_page_lifetime.h"
 #include "ui/scene_graph_resources.h"
 
 namespace rararodar {
 namespace {
 
 constexpr char kSceneActive[] = "scene_active";
-constexpr char kHistoryPagePrepared[] = "history_page_prepared";
 // The content's shell and the pages the two hotkeys open, relative to the window's file.
 constexpr const char* kPreparedFiles[] = {"MainWindowContent.qml", "home/HomePage.qml", "history/HistoryPage.qml"};
 // The content font's size (MainWindowContent.qml).
@@ -24,35 +23,10 @@ constexpr int kContentPixelSize = 14;
 // The content's items are deleted by the event loop after the loader lets them go; the heap is handed
 // back once they are.
 constexpr std::chrono::milliseconds kReturnHeapDelay{250};
-// Blank rows the history page built ahead makes its row items with, more than a tall window shows.
-constexpr std::size_t kRowItemsMadeAhead = 64;
-// The page whose content a hide keeps: building it again is most of what a show of a large history costs
-// besides its rows. Any other page is let go with the content.
-constexpr char kKeptPage[] = "history";
-
-// The history page built ahead is laid out once holding blank rows, which are then let go: their row items stay
-// with the list for the rows of the first show, which then only fills them in. Nobody sees the blank rows: the
-// window is hidden and the page behind the one it shows.
-void draw_with_history_row_items(QQuickWindow& window) {
-  auto* page = qobject_cast<HistoryPageProperties*>(window.property("history_page").value<QObject*>());
-  if (page == nullptr || !page->history_rows_rows().rows().empty()) {
-    (void)window.grabWindow();
-    return;
-  }
-  std::vector<HistoryRowData> blank(kRowItemsMadeAhead);
-  for (std::size_t i = 0; i < blank.size(); ++i) {
-    blank[i].index = static_cast<std::int32_t>(i);
-    blank[i].has_text = true;
-  }
-  page->history_rows_rows().set_rows(std::move(blank));
-  (void)window.grabWindow();
-  page->history_rows_rows().release_rows();
-}
-
 }  // namespace
 
 MainWindowSceneLifetime::MainWindowSceneLifetime(QQuickWindow& window, std::chrono::milliseconds drop_delay)
-    : QObject(&window), window_(window) {
+    : QObject(&window), window_(window), history_page_(new HistoryPageLifetime(window)) {
   drop_timer_.setSingleShot(true);
   drop_timer_.setInterval(drop_delay);
   connect(&drop_timer_, &QTimer::timeout, this, &MainWindowSceneLifetime::drop_when_unseen);
@@ -68,29 +42,36 @@ bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
   // The show event comes before the window is mapped, so the first frame already draws the content.
   if (event->type() == QEvent::Show) {
     drop_timer_.stop();
-    if (!building_after_show_) build();
+    build();
+    history_page_->window_shown();
   } else if (event->type() == QEvent::Hide) {
+    history_page_->window_hidden();
     drop_timer_.start();
   }
   return false;
 }
 
-void MainWindowSceneLifetime::show_then_build(QQuickWindow& window) {
+bool MainWindowSceneLifetime::build_and_show(QQuickWindow& window, const std::function<void()>& after_show) {
   auto* lifetime = window.findChild<MainWindowSceneLifetime*>(QString(), Qt::FindDirectChildrenOnly);
   if (lifetime == nullptr) {
     window.show();
-    return;
+    after_show();
+    return window.isVisible();
   }
-  // The map request has gone out when show() returns; the expose that draws the first frame is handled only
-  // after the build, once the event loop runs again.
-  lifetime->building_after_show_ = true;
-  window.show();
-  lifetime->building_after_show_ = false;
+  // The content is built before the window is mapped, so that the window's first frame draws it: mapped
+  // first, the window stays black while the content is built.
   lifetime->build();
+  const bool waits = !lifetime->history_page_->show_when_drawn([&window, after_show] {
+    window.show();
+    after_show();
+  });
+  return waits || window.isVisible();
 }
 
 void MainWindowSceneLifetime::build() {
-  if (!scene_built(window_)) window_.setProperty(kSceneActive, true);
+  if (scene_built(window_)) return;
+  window_.setProperty(kSceneActive, true);
+  history_page_->content_built();
 }
 
 void MainWindowSceneLifetime::prepare_content_after(std::chrono::milliseconds delay) {
@@ -125,10 +106,9 @@ void MainWindowSceneLifetime::warm_up() {
   if (window_.isVisible() || scene_built(window_) || !window_.handle()) return;
   // Built and drawn once off the screen, the content stays for the first show, which then only maps the
   // window and paints it. The image it was drawn into goes; the first show paints a new one whole. A hide
-  // lets the content go as it always does. The history page is built beside the page shown, hidden.
-  window_.setProperty(kHistoryPagePrepared, true);
+  // lets the content go as it always does. The history page is built with it, behind the page shown.
   build();
-  draw_with_history_row_items(window_);
+  (void)window_.grabWindow();
   (void)release_hidden_window_backing_store(window_);
 }
 
@@ -138,9 +118,10 @@ void MainWindowSceneLifetime::drop_when_unseen() {
     drop_timer_.start();
     return;
   }
-  if (window_.property("current_page").toString() == QLatin1String(kKeptPage)) {
+  if (history_page_->unseen_for_long()) {
     QMetaObject::invokeMethod(&window_, "close_row_context_menu");
-    give_back_hidden_memory();
+    // What the rows leave is deleted by the event loop; the heap is handed back once it is.
+    QTimer::singleShot(kReturnHeapDelay, this, &MainWindowSceneLifetime::give_back_hidden_memory);
     return;
   }
   let_go();
@@ -149,8 +130,8 @@ void MainWindowSceneLifetime::drop_when_unseen() {
 
 void MainWindowSceneLifetime::let_go() {
   QMetaObject::invokeMethod(&window_, "close_row_context_menu");
-  window_.setProperty(kHistoryPagePrepared, false);
   window_.setProperty(kSceneActive, false);
+  history_page_->content_let_go();
   QTimer::singleShot(kReturnHeapDelay, this, [this] {
     if (!scene_built(window_)) give_back_hidden_memory();
   });

@@ -6,8 +6,8 @@
 // dialog or editor open at that time keeps the content (its unsaved input lives there) until it is closed. A
 // content that shows the history page stays too, so that a show of a large history only makes its rows: then
 // only what a hidden window can do without goes (its image, the nodes it lost, the free heap, its resident code
-// pages). The history page is built with the content at start, hidden behind the page shown, and once built it
-// stays with the content. The content's files are compiled once, ahead of the first show, and stay compiled.
+// pages). The history page lives with the content (history_page_lifetime.h). The content's files are compiled
+// once, ahead of the first show, and stay compiled.
 
 #include <QObject>
 #include <QQmlComponent>
@@ -15,10 +15,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace rararodar {
+
+class HistoryPageLifetime;
 
 class MainWindowSceneLifetime final : public QObject {
   Q_OBJECT
@@ -37,10 +40,10 @@ class MainWindowSceneLifetime final : public QObject {
   [[nodiscard]] bool content_prepared() const;
 
   [[nodiscard]] static bool scene_built(const QQuickWindow& window);
-  // Shows `window` and builds its content after the window system was asked to map it, so the build runs
-  // while the window manager maps the window; the first frame still draws the content. A window that has no
-  // lifetime is only shown.
-  static void show_then_build(QQuickWindow& window);
+  // Builds `window`'s content and shows it. A show of the history page without its rows waits for them
+  // (HistoryPageLifetime::show_when_drawn). `after_show` runs once the
+  // window is shown. A window that has no lifetime is only shown. True when the window shows or will.
+  static bool build_and_show(QQuickWindow& window, const std::function<void()>& after_show);
   // How many times the content was let go.
   [[nodiscard]] int drops() const { return drops_; }
 
@@ -53,9 +56,9 @@ class MainWindowSceneLifetime final : public QObject {
   void warm_up();
 
   QQuickWindow& window_;
+  HistoryPageLifetime* history_page_;  // a child of the window
   QTimer drop_timer_;
   int drops_ = 0;
-  bool building_after_show_ = false;
   std::vector<std::unique_ptr<QQmlComponent>> prepared_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "support/font_file_mappings.h"
+#include "ui/history_page_lifetime.h"
 #include "ui/main_window_loader.h"
 #include "ui/main_window_scene.h"
 #include "ui/scene_graph_resources.h"
@@ -100,13 +102,16 @@ class ContentAtShowAndExpose final : public QObject {
   DeferredMainWindow& main_;
 };
 
-TEST(MainWindowScene, AShowThatBuildsAfterTheMapRequestHasTheContentByTheFirstExpose) {
+// Mapped before its content is built, the window stays black until it is.
+TEST(MainWindowScene, AShowBuildsTheContentBeforeTheWindowIsAskedToMap) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
   main.loaded.facade.set_current_page("snippets");
   ContentAtShowAndExpose seen(main);
-  MainWindowSceneLifetime::show_then_build(main.window());
-  EXPECT_EQ(seen.at_show, false) << "the content was built before the window was asked to map";
+  bool after_show = false;
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [&] { after_show = main.window().isVisible(); }));
+  EXPECT_TRUE(after_show);
+  EXPECT_EQ(seen.at_show, true);
   ASSERT_TRUE(main.has_content());
   EXPECT_NE(main.item("slot_9_SnippetsPage")->property("item").value<QObject*>(), nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
@@ -115,10 +120,10 @@ TEST(MainWindowScene, AShowThatBuildsAfterTheMapRequestHasTheContentByTheFirstEx
   // After a drop the next show builds again, and a show of the shown window builds nothing new.
   main.window().hide();
   ASSERT_TRUE(main.wait_until_dropped());
-  MainWindowSceneLifetime::show_then_build(main.window());
+  (void)MainWindowSceneLifetime::build_and_show(main.window(), [] {});
   QQuickItem* built = main.item("root_focus_scope");
   ASSERT_NE(built, nullptr);
-  MainWindowSceneLifetime::show_then_build(main.window());
+  (void)MainWindowSceneLifetime::build_and_show(main.window(), [] {});
   EXPECT_EQ(main.item("root_focus_scope"), built);
 }
 
@@ -293,7 +298,7 @@ TEST(MainWindowScene, AHiddenHistoryPageStaysAndOnlyWhatAHiddenWindowDoesWithout
   EXPECT_EQ(main.lifetime->drops(), 1);
 }
 
-TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenWithRowItemsTheFirstShowFillsIn) {
+TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenAndTheTurnToItOnlyShowsIt) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
   main.window().create();
@@ -304,10 +309,6 @@ TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenWithRowItemsTheFirstShowFi
   QObject* page = history_slot->property("item").value<QObject*>();
   ASSERT_NE(page, nullptr) << "the history page was not built ahead";
   EXPECT_FALSE(history_slot->isVisible());
-  const auto made_ahead = history_row_items(main);
-  EXPECT_GE(made_ahead.size(), 10u) << "no row items were made ahead";
-  EXPECT_TRUE(main.loaded.facade.history_page().properties()->history_rows_rows().rows().empty())
-      << "the blank rows stayed";
 
   // Shown on the home page, the page behind takes neither the keys nor any of the home page's room.
   main.window().show();
@@ -328,8 +329,166 @@ TEST(MainWindowScene, TheHistoryPageIsBuiltAheadHiddenWithRowItemsTheFirstShowFi
   }, 15000));
   EXPECT_EQ(history_slot->property("item").value<QObject*>(), page) << "the turn built the page again";
   EXPECT_TRUE(history_slot->isVisible());
-  QQuickItem* first_row = history_row_item(main, QStringLiteral("item-0"));
-  EXPECT_TRUE(std::ranges::binary_search(made_ahead, first_row)) << "the first row is an item of its own";
+}
+
+// The history's handlers as the page's lifetime sees them, by hand: the rows they would list, listed when
+// `bring` is called for the build the lifetime asked.
+struct HandRowSource {
+  explicit HandRowSource(DeferredMainWindow& main) : main(main) {
+    lifetime().set_row_source({.build = [this] {
+                                 ++builds;
+                                 return model().rows().empty();
+                               },
+                               .release = [this] { model().release_rows(); }});
+  }
+  HistoryPageLifetime& lifetime() { return *HistoryPageLifetime::of(main.window()); }
+  RowListModel<HistoryRowData>& model() {
+    return main.loaded.facade.history_page().properties()->history_rows_rows();
+  }
+  // Lists `rows` with the selection on `selected` (none when absent), as the handlers do.
+  void bring(std::vector<HistoryRowData> rows, const std::string& selected) {
+    int at = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].index = static_cast<std::int32_t>(i);
+      if (rows[i].item_id == selected) at = static_cast<int>(i);
+    }
+    model().set_rows(std::move(rows));
+    main.loaded.facade.history_page().set_history_selected_index(at);
+    lifetime().rows_in();
+  }
+  // Hides the window and waits until its rows went.
+  [[nodiscard]] bool hide_until_rows_go() {
+    main.window().hide();
+    return QTest::qWaitFor([&] { return lifetime().stage() == HistoryPageLifetime::HiddenWithoutRows; }, 15000);
+  }
+
+  DeferredMainWindow& main;
+  int builds = 0;
+};
+
+QQuickItem* history_list(DeferredMainWindow& main) { return main.item("history-list"); }
+// How far below the list's top the row of `item_id` is drawn; none when it is not made.
+std::optional<double> row_offset(DeferredMainWindow& main, const char* item_id) {
+  QQuickItem* row = history_row_item(main, QString::fromLatin1(item_id));
+  if (row == nullptr || !row->isVisible()) return std::nullopt;
+  return row->y() - history_list(main)->property("contentY").toDouble();
+}
+
+// A show of the history page after its rows went waits for them, so that its first frame draws them with the
+// selected row where the user left it, also when a copy came above it meanwhile; a row gone takes the view to
+// the top. A show soon after the hide finds the rows still there and shows at once.
+TEST(MainWindowScene, AHistoryShowAfterTheRowsWentWaitsForThemAndKeepsTheSelectedRowsPlace) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  HandRowSource source(main);
+  EXPECT_FALSE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}) && main.window().isVisible())
+      << "the show did not wait for the rows";
+  EXPECT_EQ(source.builds, 1);
+  source.bring(history_rows(300), "");
+  ASSERT_TRUE(main.window().isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  EXPECT_EQ(source.lifetime().stage(), HistoryPageLifetime::Shown);
+
+  main.loaded.facade.history_page().set_history_selected_index(120);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const auto offset = row_offset(main, "item-120");
+    return offset && *offset >= 0 && *offset + 30 <= history_list(main)->height();
+  }, 15000)) << "the selected row was not scrolled into view";
+  const double offset = *row_offset(main, "item-120");
+  ASSERT_GT(offset, 0) << "the view begins at the selected row, so its place says nothing";
+
+  ASSERT_TRUE(source.hide_until_rows_go());
+  EXPECT_TRUE(source.model().rows().empty());
+  auto with_copy = history_rows(300);
+  HistoryRowData copy = with_copy.front();
+  copy.item_id = "copied-while-hidden";
+  with_copy.insert(with_copy.begin(), copy);
+  bool shown_with_place = false;
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [&] {
+    const auto at = row_offset(main, "item-120");
+    shown_with_place = at && *at == offset;
+  }));
+  EXPECT_FALSE(main.window().isVisible()) << "the show did not wait for the rows";
+  source.bring(with_copy, "item-120");
+  EXPECT_TRUE(shown_with_place) << "the window was shown with the selected row elsewhere";
+  EXPECT_EQ(main.loaded.facade.history_page().get_history_selected_index(), 121);
+
+  // Soon after a hide the rows are there, and the window shows at once as it was.
+  main.window().hide();
+  EXPECT_EQ(source.lifetime().stage(), HistoryPageLifetime::HiddenWithRows);
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  EXPECT_TRUE(main.window().isVisible());
+  EXPECT_EQ(row_offset(main, "item-120"), offset);
+
+  // The selected row the user scrolled out of view before the hide comes back into it.
+  history_list(main)->setProperty("contentY", history_list(main)->property("originY"));
+  const auto away = row_offset(main, "item-120");
+  ASSERT_TRUE(!away || *away >= history_list(main)->height()) << "the selected row is still in view";
+  main.window().hide();
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  const auto back = row_offset(main, "item-120");
+  EXPECT_TRUE(back && *back >= 0 && *back + 30 <= history_list(main)->height()) << "the selected row stayed out of view";
+
+  // The selected row went while the window was hidden: the list starts at its top.
+  ASSERT_TRUE(source.hide_until_rows_go());
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  auto without = history_rows(300);
+  without.erase(without.begin() + 120);
+  source.bring(without, "item-120");
+  ASSERT_TRUE(main.window().isVisible());
+  EXPECT_EQ(row_offset(main, "item-0"), 0.0);
+
+  // A hide before the rows came calls the show off.
+  ASSERT_TRUE(source.hide_until_rows_go());
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  source.lifetime().window_hidden();
+  source.bring(history_rows(300), "");
+  EXPECT_FALSE(main.window().isVisible());
+}
+
+// The row items the rows left as they went are filled in by the rows that come back, not made anew: the page then
+// draws what a page built anew over those rows draws, also where a row was pinned, unpinned, deleted or copied
+// meanwhile.
+TEST(MainWindowScene, AHistoryShowOverKeptRowItemsDrawsAsAPageBuiltAnew) {
+  auto before = history_rows(40);
+  before[1].is_pinned = true;
+  before[3].is_pinned = true;
+  auto after = history_rows(40);
+  after[0].is_pinned = true;
+  after[3].is_pinned = true;
+  after.erase(after.begin() + 2);
+  HistoryRowData copy = after.front();
+  copy.item_id = "copied-while-hidden";
+  copy.preview_text = "a copy made while hidden";
+  copy.is_pinned = false;
+  after.insert(after.begin(), copy);
+  const auto shown_over = [](DeferredMainWindow& main, HandRowSource& source, const std::vector<HistoryRowData>& rows) {
+    EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+    source.bring(rows, "item-3");
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+    test::settle();
+    return main.window().grabWindow();
+  };
+  QImage anew;
+  {
+    DeferredMainWindow main;
+    ASSERT_TRUE(main.loaded.window);
+    main.loaded.facade.set_current_page("history");
+    HandRowSource source(main);
+    anew = shown_over(main, source, after);
+  }
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  HandRowSource source(main);
+  (void)shown_over(main, source, before);
+  ASSERT_TRUE(source.hide_until_rows_go());
+  std::vector<QPointer<QQuickItem>> kept;
+  for (QQuickItem* row : history_row_items(main)) kept.emplace_back(row);
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(shown_over(main, source, after), anew) << "the rows came back drawn otherwise than anew";
+  EXPECT_TRUE(std::ranges::none_of(kept, &QPointer<QQuickItem>::isNull)) << "the show made its row items anew";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

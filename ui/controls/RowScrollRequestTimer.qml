@@ -1,11 +1,10 @@
 import QtQuick
-import Rararodar.Ui
 
 // Scrolls `list` so that row `request` is fully shown, one turn after the request was made, then
-// reports `handled` so that the owner sets the request back to -1.
+// reports `handled` so that the owner sets the request back to -1. The list places the row itself: its
+// rows do not start at a content position of zero once rows were added above the view.
 Timer {
-    required property Flickable list
-    required property real row_height
+    required property ListView list
     property int request: -1
     signal handled()
 
@@ -13,7 +12,8 @@ Timer {
     repeat: true
     running: request >= 0
     onTriggered: {
-        list.contentY = UiGeometry.scroll_offset_showing_row(request, row_height, list.contentY, list.height)
+        if (request < list.count)
+            list.positionViewAtIndex(request, ListView.Contain)
         handled()
     }
 }

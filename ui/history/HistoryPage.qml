@@ -19,17 +19,6 @@ Rectangle {
     readonly property real layout_stretch: 1
     readonly property real list_width: width - 28
     readonly property bool dark: window.ui_palette.palette_dark
-    // The height of rows the list keeps made beyond its view once the page is on the screen (the view's usual).
-    readonly property int row_cache_pixels: 320
-    property bool first_frame_drawn: false
-    // Made a moment after the rows' frame, so that what else the show still draws (the search field taking the
-    // keys) is not held back behind them.
-    Timer {
-        id: rows_ahead_timer
-        interval: 100
-        onTriggered: history_page.first_frame_drawn = true
-    }
-
     color: window.ui_palette.palette_surface
     border.width: 1
     border.color: window.ui_palette.palette_frame
@@ -119,76 +108,44 @@ Rectangle {
         next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         return true
     }
-    // The rows a show brings are made as they come, while the window waits for its next frame, not in that frame.
-    Connections {
-        target: history_page.page.history_rows
-        enabled: !history_page.first_frame_drawn
-        function onCount_changed(): void {
-            if (list.count > 0)
-                list.forceLayout()
-        }
-    }
-    Connections {
-        target: history_page.Window.window
-        enabled: !history_page.first_frame_drawn
-        // Once a frame with the rows is out, not inside the render loop's turn that drew it: the rows come
-        // after the page's first frame.
-        function onFrameSwapped(): void {
-            if (list.count > 0)
-                rows_ahead_timer.start()
-        }
-    }
-    // A show of the page kept through a hide brings its rows after its first frame: they come back with the row
-    // that began the view at its top, as far into it as it was, as the user left the list.
-    property bool rows_awaited: false
-    property int kept_top_row: -1
-    property real kept_top_offset: 0
-    function drop_kept_row_items(): void {
-        if (list.count > 0 || (history_page.Window.window && history_page.Window.window.visible))
-            return
-        list.reuseItems = false
-        list.reuseItems = true
-    }
-    function note_view_top(): void {
-        if (list.count === 0 || history_page.rows_awaited || !history_page.visible || !history_page.Window.window
-                || !history_page.Window.window.visible)
-            return
-        const row = list.indexAt(0, list.contentY)
+    // The rows go while the window is hidden, and come back before it shows: the view comes back with the row
+    // whose place it keeps (the selected one, else the one that began the view) as far below its top as it was.
+    function keep_view_place(): void {
+        const selected = history_page.page.history_selected_index
+        const row = selected >= 0 && list.itemAtIndex(selected) ? selected : list.indexAt(0, list.contentY)
         const item = row >= 0 ? list.itemAtIndex(row) : null
-        kept_top_row = item ? row : -1
-        kept_top_offset = item ? list.contentY - item.y : 0
+        history_page.window.history_page_lifetime.keep_view_place(item ? row : -1, item ? item.y - list.contentY : 0)
     }
-    Connections {
-        target: list
-        function onContentYChanged(): void { history_page.note_view_top() }
-    }
-    Connections {
-        target: history_page.page.history_rows
-        function onCount_changed(): void {
-            if (!history_page.rows_awaited || list.count === 0)
-                return
-            // Laying the rows out moves the view, which must not count as where the user left it.
-            const top_row = history_page.kept_top_row
-            const top_offset = history_page.kept_top_offset
-            list.forceLayout()
-            history_page.rows_awaited = false
-            if (top_row < 0 || top_row >= list.count)
-                return
-            list.positionViewAtIndex(top_row, ListView.Beginning)
-            list.contentY = Math.min(list.contentY + top_offset,
-                                     list.originY + Math.max(0, list.contentHeight - list.height))
+    function place_view(row: int, offset: real): void {
+        // The list moved its current row as its rows went; the selection it shows is the page's again.
+        list.currentIndex = Qt.binding(() => history_page.page.history_selected_index)
+        list.forceLayout()
+        if (row >= 0 && row < list.count) {
+            list.positionViewAtIndex(row, ListView.Beginning)
+            // Near the end the list stops short of beginning at the row: the row's own place counts.
+            const item = list.itemAtIndex(row)
+            const last = list.originY + Math.max(0, list.contentHeight - list.height)
+            if (item)
+                list.contentY = Math.max(list.originY, Math.min(item.y - offset, last))
+        } else {
+            list.positionViewAtBeginning()
         }
+        history_page.show_selected_row()
+    }
+    // A selected row the user scrolled out of view comes back into it as the page shows.
+    function show_selected_row(): void {
+        const selected = history_page.page.history_selected_index
+        if (selected >= 0 && selected < list.count)
+            list.positionViewAtIndex(selected, ListView.Contain)
+    }
+    Connections {
+        target: history_page.window.history_page_lifetime
+        function onRows_leaving(): void { history_page.keep_view_place() }
+        function onRows_returned(row: int, offset: real): void { history_page.place_view(row, offset) }
+        function onShown_with_kept_rows(): void { history_page.show_selected_row() }
     }
     Connections {
         target: history_page.Window.window
-        function onVisibleChanged(): void {
-            const shown = history_page.Window.window !== null && history_page.Window.window.visible
-            history_page.rows_awaited = history_page.visible && shown
-            // The row items the hide's rows leave for reuse go once those rows have (the next show makes its own):
-            // filled in again after a hide, the selected row's pin was left undrawn.
-            if (!shown)
-                Qt.callLater(history_page.drop_kept_row_items) // qmllint disable type
-        }
         function onActiveFocusItemChanged(): void {
             const row = history_page.row_of(history_page.window.activeFocusItem)
             if (row)
@@ -272,10 +229,12 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: history_page.page.history_selected_index
         highlightFollowsCurrentItem: false
+        // The row items the rows leave as they go with a hide are kept and filled in by the rows that come back:
+        // making them anew is most of what a later show costs.
         reuseItems: true
-        // A show makes only the rows in view before its first frame; the rows just past the view, made ahead
-        // for a scroll, come after it.
-        cacheBuffer: history_page.first_frame_drawn ? history_page.row_cache_pixels : 0
+        // Only the rows in view are made: a show makes no more before its first frame, and a scroll fills in the
+        // row items the rows leaving the view give up.
+        cacheBuffer: 0
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"
@@ -301,20 +260,8 @@ Rectangle {
             history_page.page.history_visible_row_count = count
         }
     }
-    // A page built again after a hide shows the list where it was, with the selected row in view.
-    KeptScrollPosition {
-        id: kept_position
-        flickable: list
-        key: "history-list"
-        onRestored: {
-            const selected = history_page.page.history_selected_index
-            if (selected >= 0)
-                history_page.window.history_scroll_request = selected
-        }
-    }
     RowScrollRequestTimer {
         list: list
-        row_height: 30
         request: history_page.window.history_scroll_request
         onHandled: history_page.window.history_scroll_request = -1
     }
@@ -329,20 +276,21 @@ Rectangle {
         running: history_page.visible && history_page.window.focus_list_on_show
         onTriggered: history_page.take_focus_asked_on_show()
     }
-    // Built ahead or kept behind another page, it shows as a page shown anew: at its top, taking the keys asked.
+    // Kept behind another page, it shows as a page shown anew: at its top with the selected row in view, taking
+    // the keys asked.
+    // The field takes them at once, so that the first frame draws it as it stays, and again on the focus timer's
+    // turn, after what the change that showed the page queued (a palette's close gives the keys back).
     onVisibleChanged: {
-        kept_top_row = -1
         if (!visible)
             return
-        kept_position.show_again()
+        place_view(-1, 0)
         if (history_page.window.focus_list_on_show)
-            history_page.take_focus_asked_on_show()
+            search_field.forceActiveFocus()
     }
-    // A page built by the show takes the keys before its first frame, which then draws the field as it stays;
-    // built ahead, hidden, it leaves them to the page that shows. Once built, it stays with the content.
+    // A page built by the show takes the keys before its first frame; built behind another page, it leaves them
+    // to the page that shows.
     Component.onCompleted: {
-        history_page.window.history_page_prepared = true
         if (history_page.visible && history_page.window.focus_list_on_show)
-            history_page.take_focus_asked_on_show()
+            search_field.forceActiveFocus()
     }
 }

@@ -51,8 +51,8 @@ struct HistoryRowsState {
   bool held = true;      // the rows take every step of the entries
   bool wanted = true;    // the window shows: rows let go are built again
   bool building = false;  // rows are being built from the entries on the change thread
-  bool ahead_of_show = false;  // built for a show that has not come yet
   std::optional<std::string> selected_item;  // selected when the rows went
+  std::function<void()> rows_in;  // told once built rows are in the page's list
 };
 
 struct HistoryHandlerContext {

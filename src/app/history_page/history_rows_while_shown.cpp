@@ -3,8 +3,7 @@
 #include "app/history_page/history_list.h"
 #include "runtime/ui_thread_dispatch.h"
 
-#include <QWindow>
-
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,11 +36,8 @@ void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryR
                      std::vector<HistoryRowData> model_rows) {
   HistoryRowsState& state = context.rows_state;
   state.building = false;
-  // The window hid again before they came, or the show they were started for never came.
-  if (!state.wanted || std::exchange(state.ahead_of_show, false)) {
-    state.wanted = false;
-    return;
-  }
+  // Let go again before they came.
+  if (!state.wanted) return;
   state.held = true;
   context.rows = std::move(rows);
   if (!page.alive()) return;
@@ -55,16 +51,12 @@ void take_built_rows(HistoryHandlerContext& context, HistoryPage& page, HistoryR
   } else {
     show_history_rows(page, context.rows, search, context.history_available);
   }
-  const auto selected = std::exchange(state.selected_item, std::nullopt);
-  if (!selected) return;
-  const auto& listed = page.properties()->history_rows_rows().rows();
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    if (listed[i].item_id == *selected) {
-      page.set_history_selected_index(static_cast<std::int32_t>(i));
-      return;
-    }
+  if (const auto selected = std::exchange(state.selected_item, std::nullopt)) {
+    const auto& listed = page.properties()->history_rows_rows().rows();
+    const auto found = std::ranges::find(listed, *selected, &HistoryRowData::item_id);
+    page.set_history_selected_index(found == listed.end() ? -1 : static_cast<std::int32_t>(found - listed.begin()));
   }
-  page.set_history_selected_index(-1);
+  if (state.rows_in) state.rows_in();
 }
 
 }  // namespace
@@ -77,7 +69,6 @@ void history_window_hidden(HistoryHandlerContext& context, HistoryPage page) {
 void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
   HistoryRowsState& state = context.rows_state;
   state.wanted = true;
-  state.ahead_of_show = false;
   if (state.held || state.building || !context.entries) return;
   state.building = true;
   std::weak_ptr<HistoryChangeQueue> queue = context.changes;
@@ -100,33 +91,13 @@ void history_window_shown(HistoryHandlerContext& context, HistoryPage page) {
   });
 }
 
-void history_page_about_to_show(HistoryHandlerContext& context, HistoryPage page) {
-  HistoryRowsState& state = context.rows_state;
-  if (state.held || state.building) return;
-  history_window_shown(context, page);
-  state.ahead_of_show = state.building;
-}
-
-QMetaObject::Connection start_history_rows_ahead_of_show(HistoryHandlerContext& context, HistoryPage page,
-                                                         QWindow& window, MainWindowProperties& main_window) {
-  return QObject::connect(&main_window, &MainWindowProperties::current_page_changed, &window,
-                          [&context, page, &window, &main_window] {
-                            if (!window.isVisible() && main_window.current_page() == QLatin1String("history")) {
-                              history_page_about_to_show(context, page);
-                            }
-                          });
-}
-
-QMetaObject::Connection hold_history_rows_while_shown(HistoryHandlerContext& context, HistoryPage page,
-                                                      QWindow& window) {
-  if (!window.isVisible()) history_window_hidden(context, page);
-  return QObject::connect(&window, &QWindow::visibleChanged, &window, [&context, page](bool visible) {
-    if (visible) {
-      history_window_shown(context, page);
-    } else {
-      history_window_hidden(context, page);
-    }
-  });
+void bring_history_rows_through(HistoryHandlerContext& context, HistoryPage page, HistoryPageLifetime& lifetime) {
+  context.rows_state.rows_in = [&lifetime] { lifetime.rows_in(); };
+  lifetime.set_row_source({.build = [&context, page] {
+                             history_window_shown(context, page);
+                             return context.rows_state.building;
+                           },
+                           .release = [&context, page] { history_window_hidden(context, page); }});
 }
 
 }  // namespace rararodar

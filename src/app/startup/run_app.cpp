@@ -12,7 +12,6 @@
 
 #include <unistd.h>
 
-#include "app/history_page/history_rows_while_shown.h"
 #include "app/wiring/capture_road_start.h"
 #include "app/window/main_window_repaint.h"
 #include "app/window/focus_watch.h"
@@ -139,10 +138,6 @@ int refuse_hotkeys(const HotkeyGrabFailure& failure, const StartupSettingsView& 
     return std::unexpected(unbound_slots_failure(unbound));
   }
   resident.set_settings_page_open(settings_page_opener(context));
-  if (context.history) {
-    resident.set_history_rows_start(
-        [history = context.history, facade] { history_page_about_to_show(*history, facade.history_page()); });
-  }
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/window/main_window_repaint.h"
 #include "ui/main_window.h"
+#include "ui/history_page_lifetime.h"
 #include "ui/main_window_scene.h"
 
 namespace rararodar {
@@ -93,18 +94,21 @@ void apply_window_placement(QQuickWindow& window, MainWindow& facade, double sav
 }
 
 bool hide_main_window(QQuickWindow& window) {
+  // A show still waiting for the history page's rows is called off too.
+  if (HistoryPageLifetime* history_page = HistoryPageLifetime::of(window)) history_page->window_hidden();
   window.hide();
   return !window.isVisible();
 }
 
 bool activate_window(QQuickWindow& window) {
   if (auto* repaint = MainWindowRepaint::of(window)) repaint->note_activation();
-  MainWindowSceneLifetime::show_then_build(window);
-  window.raise();
-  window.requestActivate();
-  window.update();
-  // On X11 the window manager grants the focus a moment later; what is known now is that it is shown.
-  return window.isVisible();
+  // On X11 the window manager grants the focus a moment later; what is known now is that it is shown, or that
+  // it shows once the history page's rows are in.
+  return MainWindowSceneLifetime::build_and_show(window, [&window] {
+    window.raise();
+    window.requestActivate();
+    window.update();
+  });
 }
 
 }  // namespace rararodar

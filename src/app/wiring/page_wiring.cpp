@@ -133,8 +133,10 @@ PageWiring::PageWiring(PageWiringParts parts, std::shared_ptr<HistoryHandlerCont
 
 PageWiring::~PageWiring() {
   QObject::disconnect(preview_on_show_);
-  QObject::disconnect(history_rows_on_show_);
-  QObject::disconnect(history_rows_ahead_of_show_);
+  if (history_page_lifetime_) {
+    history_page_lifetime_->set_row_source({});
+    history_->rows_state.rows_in = nullptr;
+  }
 }
 
 void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>& capture) {
@@ -150,12 +152,10 @@ void PageWiring::capture_started(const std::shared_ptr<ClipboardCaptureContext>&
     run_->worker_template.clipboard_system = capture->clipboard_system;
     run_->worker_template.legacy_workflow = capture->workflow_state;
   }
-  // A hidden window's list holds no rows: its next show builds them.
   if (parts_.window) {
-    history_rows_on_show_ = hold_history_rows_while_shown(*history_, parts_.facade.history_page(), *parts_.window);
-    if (MainWindowProperties* main_window = parts_.facade.properties()) {
-      history_rows_ahead_of_show_ = start_history_rows_ahead_of_show(*history_, parts_.facade.history_page(),
-                                                                     *parts_.window, *main_window);
+    history_page_lifetime_ = HistoryPageLifetime::of(*parts_.window);
+    if (history_page_lifetime_) {
+      bring_history_rows_through(*history_, parts_.facade.history_page(), *history_page_lifetime_);
     }
   }
   refresh_history();

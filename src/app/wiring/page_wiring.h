@@ -27,6 +27,7 @@
 #include "services/clipboard_capture.h"
 #include "services/history_change_feed.h"
 #include "store/snippet_store.h"
+#include "ui/history_page_lifetime.h"
 #include "ui/transformation_list.h"
 #include "ui/main_window.h"
 
@@ -147,8 +148,8 @@ class PageWiring : private RunPages {
   // A copy made while the window was hidden left the home page's preview to the window's next show.
   bool preview_pending_ = false;
   QMetaObject::Connection preview_on_show_;
-  QMetaObject::Connection history_rows_on_show_;
-  QMetaObject::Connection history_rows_ahead_of_show_;
+  // Brings the history page's rows while the wiring lives.
+  QPointer<HistoryPageLifetime> history_page_lifetime_;
   void show_pending_preview();
 
   void sync_quick_action_settings();

@@ -32,17 +32,14 @@ constexpr std::array<std::chrono::milliseconds, 2> kStartUpSettledDelays{std::ch
 class WindowResidentUi final : public ResidentUi {
  public:
   WindowResidentUi(QPointer<QQuickWindow> window, MainWindow facade, ExitRequestParts exit,
-                   std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page,
-                   std::weak_ptr<const std::function<void()>> start_history_rows)
+                   std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page)
       : window_(std::move(window)),
         facade_(std::move(facade)),
         exit_(std::move(exit)),
-        open_settings_page_(std::move(open_settings_page)),
-        start_history_rows_(std::move(start_history_rows)) {}
+        open_settings_page_(std::move(open_settings_page)) {}
 
   void show(ResidentCommand command, LifecycleToken token) override {
     (void)post_to_ui_thread([window = window_, facade = facade_, open_settings_page = open_settings_page_,
-                             start_history_rows = start_history_rows_,
                              command = std::move(command), token = std::move(token)]() mutable {
       if (!window) return;
       // A menu yields to a hotkey; a surface or window that holds the keys does not. The palette's opening
@@ -64,10 +61,6 @@ class WindowResidentUi final : public ResidentUi {
         facade.command_palette().set_command_palette_visible(false);
         // Asked before the page changes, so that a list page built by the change takes the keys as it is made.
         facade.set_focus_list_on_show(page == "history" || page == "snippets");
-        if (page == "history" && !window->isVisible()) {
-          const auto start = start_history_rows.lock();
-          if (start && *start) (*start)();
-        }
         facade.set_current_page(page);
         if (page == "settings") {
           const auto open = open_settings_page.lock();
@@ -95,7 +88,6 @@ class WindowResidentUi final : public ResidentUi {
   MainWindow facade_;
   ExitRequestParts exit_;
   std::weak_ptr<const std::function<void(MainWindow&)>> open_settings_page_;
-  std::weak_ptr<const std::function<void()>> start_history_rows_;
 };
 
 }  // namespace
@@ -132,8 +124,7 @@ std::expected<std::unique_ptr<ResidentWiring>, HotkeyGrabFailure> ResidentWiring
   bridge.paste_target = parts.paste_target;
   bridge.ui = std::make_shared<WindowResidentUi>(
       parts.window, parts.facade,
-      ExitRequestParts{parts.gate, parts.recommendation, parts.dialogs, parts.messages}, wiring->open_settings_page_,
-      wiring->start_history_rows_);
+      ExitRequestParts{parts.gate, parts.recommendation, parts.dialogs, parts.messages}, wiring->open_settings_page_);
   wiring->bridge_fault_ = std::make_shared<std::exception_ptr>();
   wiring->bridge_ = std::thread([receiver = std::move(receiver), bridge = std::move(bridge),
                                  fault = wiring->bridge_fault_]() mutable {
@@ -158,8 +149,6 @@ ResidentWiring::~ResidentWiring() {
 void ResidentWiring::set_settings_page_open(std::function<void(MainWindow&)> open) {
   *open_settings_page_ = std::move(open);
 }
-
-void ResidentWiring::set_history_rows_start(std::function<void()> start) { *start_history_rows_ = std::move(start); }
 
 void ResidentWiring::window_ready(const StartupNoticeHotkeys& hotkeys) {
   if (own_sender_) (void)own_sender_->send(plain_resident_command(kResidentReady));

@@ -62,9 +62,6 @@ class ResidentWiring {
   // A show on the settings page opens it with `open` (app/wiring/settings_page_open.h). On the UI thread,
   // once the page's handlers exist and before window_ready; until then the page is only shown.
   void set_settings_page_open(std::function<void(MainWindow&)> open);
-  // A show of the history page on a hidden window calls `start` before the page changes, so that the rows it
-  // builds start before the page's own reactions to the change. On the UI thread, as set_settings_page_open.
-  void set_history_rows_start(std::function<void()> start);
 
   // The window has started hidden: the bridge may now show it, and the tray says how to bring it up (or the
   // window, shown once, on its status line).
@@ -94,7 +91,6 @@ class ResidentWiring {
   std::shared_ptr<HotkeyGeneration> generation_;
   // Read on the UI thread by the bridge's shows, which hold it weakly: it goes with the wiring.
   std::shared_ptr<std::function<void(MainWindow&)>> open_settings_page_ = std::make_shared<std::function<void(MainWindow&)>>();
-  std::shared_ptr<std::function<void()>> start_history_rows_ = std::make_shared<std::function<void()>>();
   std::unique_ptr<ResidentHost> host_;
   std::shared_ptr<ResidentTray> tray_;
   // The road of the start-up notice and of the history's notices on a desktop without a tray host.

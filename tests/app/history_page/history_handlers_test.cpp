@@ -723,38 +723,6 @@ TEST_F(HistoryHandlersTest, AHiddenWindowsListLetsItsRowsGoAndItsNextShowListsEv
   EXPECT_EQ(context_.rows.size(), 0u);
 }
 
-// A hidden window turned to the history page starts its rows before it shows: the show that follows takes them
-// with the copies taken meanwhile, and rows whose show never came are let go, as a hidden window holds none.
-TEST_F(HistoryHandlersTest, RowsStartedAheadOfAShowAreTakenByItAndLetGoWithoutIt) {
-  add("first");
-  reload();
-  history_window_hidden(context_, page_);
-
-  auto release = hold_change_thread();
-  history_page_about_to_show(context_, page_);
-  history_window_shown(context_, page_);
-  add("second");
-  reload();
-  release();
-  settle();
-  EXPECT_EQ(row_previews(), (std::vector<std::string>{"second", "first"}));
-  add("third");
-  reload();
-  EXPECT_EQ(row_previews(), (std::vector<std::string>{"third", "second", "first"})) << "the rows take the steps";
-
-  history_window_hidden(context_, page_);
-  history_page_about_to_show(context_, page_);
-  settle();
-  EXPECT_TRUE(page_.get_history_rows().empty()) << "rows are held for a show that never came";
-  EXPECT_EQ(context_.rows.size(), 0u);
-  add("fourth");
-  reload();
-  EXPECT_TRUE(page_.get_history_rows().empty());
-  history_window_shown(context_, page_);
-  settle();
-  EXPECT_EQ(row_previews(), (std::vector<std::string>{"fourth", "third", "second", "first"}));
-}
-
 // The rows are built behind the changes asked before the show; a step posted meanwhile is in them, and an undo
 // asked before they come brings its rows back through the store's own step.
 TEST_F(HistoryHandlersTest, RowsBuiltBehindPendingChangesMissNoStep) {

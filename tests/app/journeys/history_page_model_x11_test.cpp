@@ -119,6 +119,12 @@ struct PageModel {
   }
 };
 
+// Where the list's view is expected once the page shows: as the hide left it, anywhere (the list changed
+// meanwhile), or at its top (turned to from another page, which builds it anew).
+enum class Place { as_left, anywhere, at_top };
+// The roads by which a user shows the page.
+enum class Road { history_hotkey, main_hotkey_and_turn, palette };
+
 class HistoryPageModel : public HistoryPageJourney {
  protected:
   void SetUp() override {
@@ -375,7 +381,7 @@ class HistoryPageModel : public HistoryPageJourney {
     if (!turn_by_navigation("home-button")) return;
     if (!wait_for([&] { return !shown_control("history-list"); }, 20s)) return fault("the home page did not show");
     if (!turn_by_navigation("history-button")) return;
-    check_shown_page(left, true, false);
+    check_shown_page(left, Place::at_top, false);
   }
   bool turn_by_navigation(const std::string& button) {
     if (!wait_for([&] { return shown_control(button); }, 20s)) {
@@ -409,12 +415,15 @@ class HistoryPageModel : public HistoryPageJourney {
       }
     }
     if (!faults_.empty()) return;
-    const bool by_history_hotkey = show_page();
-    if (faults_.empty()) check_shown_page(left, !changed_while_hidden, by_history_hotkey);
+    const Road road = show_page();
+    const Place place = road == Road::main_hotkey_and_turn ? Place::at_top
+                        : changed_while_hidden             ? Place::anywhere
+                                                           : Place::as_left;
+    // The history hotkey gives the search field the keys.
+    if (faults_.empty()) check_shown_page(left, place, road == Road::history_hotkey);
   }
-  // Shows the page by one of the roads a user takes; true for the history hotkey, which gives the search field
-  // the keys. A road that breaks is a fault.
-  bool show_page() {
+  // Shows the page by one of the roads a user takes. A road that breaks is a fault.
+  Road show_page() {
     const std::size_t road = pick(3);
     if (road == 0) {
       log("show by the history hotkey Ctrl+Shift+Alt+V");
@@ -437,12 +446,11 @@ class HistoryPageModel : public HistoryPageJourney {
     if (faults_.empty() && !wait_for([&] { return window_shown(); }, 20s)) fault("the page was not shown");
     if (faults_.empty() && !wait_for_program_window_active()) fault("the shown window never became active");
     shown_ = faults_.empty();
-    return road == 0;
+    return road == 0 ? Road::history_hotkey : road == 1 ? Road::main_hotkey_and_turn : Road::palette;
   }
 
-  // The page just shown against the model; `left` is the page as the hide left it, to come back the same when
-  // `unchanged`.
-  void check_shown_page(const PageView& left, bool unchanged, bool keys_to_search) {
+  // The page just shown against the model; `left` is the page as the hide or the turn left it.
+  void check_shown_page(const PageView& left, Place place, bool keys_to_search) {
     const auto ids = model_.listed();
     if (keys_to_search && !wait_for([&] { return control_rect("search-input").value_or(ControlRect{}).focus; }, 20s)) {
       fault("the search field does not hold the keys but " + focused_control_path());
@@ -460,8 +468,16 @@ class HistoryPageModel : public HistoryPageJourney {
       fault("the selected row is out of view", view);
     // A selected row the user scrolled out of view comes back into it: the view moves then.
     const bool left_in_place = left.selected.empty() || whole_in_view(left, left.selected);
-    if (unchanged && left_in_place && view.rows != left.rows) {
+    if (place == Place::as_left && left_in_place && view.rows != left.rows) {
       fault("the list came back elsewhere; left: " + describe(left), view);
+    }
+    // A page turned to starts at its top, moved down only as far as the selected row needs.
+    if (place == Place::at_top && !ids.empty() && !view.rows.empty() && view.rows.front().id != ids.front()) {
+      std::string last_whole;
+      for (const auto& row : view.rows) {
+        if (whole_in_view(view, row.id)) last_whole = row.id;
+      }
+      if (model_.selected.empty() || last_whole != model_.selected) fault("the page turned to is not at its top", view);
     }
     for (const auto& paint : paint_faults(view, model_.selected, "history-page-seed-" + std::to_string(seed_)))
       fault(paint);

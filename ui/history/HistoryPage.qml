@@ -232,9 +232,6 @@ Rectangle {
         // The row items the rows leave as they go with a hide are kept and filled in by the rows that come back:
         // making them anew is most of what a later show costs.
         reuseItems: true
-        // Only the rows in view are made: a show makes no more before its first frame, and a scroll fills in the
-        // row items the rows leaving the view give up.
-        cacheBuffer: 0
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"

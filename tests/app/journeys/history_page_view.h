@@ -300,12 +300,6 @@ class HistoryPageJourney : public ProgramJourney {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for_started()) << "the program did not start";
   }
-  // Presses `hotkey` and waits until the window is shown and takes the keys.
-  void show_with(const std::string& hotkey) {
-    press(hotkey);
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    ASSERT_TRUE(wait_for_keys()) << hotkey << " left the keys elsewhere";
-  }
   // Escape, and the window is hidden.
   void hide_with_escape() {
     press("Escape");

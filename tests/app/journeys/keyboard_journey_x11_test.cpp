@@ -33,11 +33,6 @@ class KeyboardJourney : public ProgramJourney {
     ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
     for (const std::string& text : copies) ASSERT_NO_FATAL_FAILURE(copy_and_wait(text));
   }
-  void show_with(const std::string& hotkey) {
-    press(hotkey);
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    ASSERT_TRUE(wait_for_keys()) << hotkey << " left the keys elsewhere";
-  }
   void open_palette_with(const std::string& query) {
     press("ctrl+shift+p");
     ASSERT_TRUE(wait_for_focus(kPaletteField)) << "the palette's field never had the focus";

@@ -269,6 +269,12 @@ class ProgramJourney : public ::testing::Test {
     }
     return texts;
   }
+  // Presses `hotkey` and waits until the window is shown and takes the keys. Call inside ASSERT_NO_FATAL_FAILURE.
+  void show_with(const std::string& hotkey) {
+    press(hotkey);
+    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
+    ASSERT_TRUE(wait_for_keys()) << hotkey << " left the keys elsewhere";
+  }
   // The id of the newest stored history item holding exactly `text`; empty when none does.
   std::string stored_history_id(const std::string& text) {
     const auto history = home_.path() / "data" / "Rararodar" / "history.json";

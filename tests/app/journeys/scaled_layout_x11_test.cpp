@@ -106,11 +106,6 @@ class ScaledLayout : public ProgramJourney {
     program_ = start_child({RARARODAR_EXECUTABLE});
     ASSERT_TRUE(wait_for_started()) << "the program did not start";
   }
-  void show_with(const std::string& hotkey) {
-    press(hotkey);
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
-  }
   std::filesystem::path screenshot(const std::string& name) {
     const auto file = screenshot_folder() / ("scaled-layout-" + name + ".png");
     (void)run({"import", "-window", "root", file.string()});

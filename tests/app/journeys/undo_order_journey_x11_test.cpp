@@ -47,11 +47,6 @@ class UndoOrderJourney : public ProgramJourney {
     for (auto& [y, id] : placed) order.push_back(std::move(id));
     return order;
   }
-  void show_with(const std::string& hotkey) {
-    press(hotkey);
-    ASSERT_TRUE(wait_for([&] { return window_shown(); })) << hotkey << " showed nothing";
-    ASSERT_TRUE(wait_for_keys()) << hotkey << " left the keys elsewhere";
-  }
   void confirm(const std::string& accept) {
     ASSERT_TRUE(wait_for([&] { return control_rect(accept).has_value(); })) << "no confirmation";
     ASSERT_NO_FATAL_FAILURE(click_control(accept));

@@ -378,6 +378,14 @@ bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
          });
 }
 
+// The records apply to a document the store wrote before `document` (its latest write): that write and every one
+// since took them in, so an older journal put back has nothing to add, and its rows are older than the store's.
+bool taken_in_since(const HistoryFullStore& store, const ReadJournal& journal, const std::string& document) {
+  const auto& written = store.written_documents;
+  const auto begun = std::ranges::find(written, journal.document);
+  return begun != written.end() && std::find(begun + 1, written.end(), document) != written.end();
+}
+
 bool cut_to(const fs::path& path, size_t length) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -588,7 +596,7 @@ void replay_history_journal(HistoryFullStore& store) {
                             inserted_bytes(journal->records, rewritten->records)};
     return;
   }
-  if (backup_holds(store, *journal)) {
+  if (backup_holds(store, *journal) || taken_in_since(store, *journal, document)) {
     // history.json was rewritten from the document the records apply to: they are in it.
     end_history_journal(store);
     return;

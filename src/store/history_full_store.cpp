@@ -11,6 +11,7 @@
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
 #include "store/history_files.h"
+#include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
 #include "store/history_removals_file.h"
 #include "store/history_written_record.h"
@@ -714,9 +715,11 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
       return written;
     }
   }
-  // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
+  // Taking the file in needs the items as they were beside the changed ones: only here are they copied. The rows the
+  // change trimmed go back in their places: the merged list is trimmed again, and the file may have dropped others.
   std::vector<HistoryItem> changed = store.items;
   edits.undo();
+  changed = merge_missing_items(changed, store.items).first;
   return write_document_once(store, std::move(changed));
 }
 

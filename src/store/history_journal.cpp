@@ -331,8 +331,20 @@ bool replay_exactly(std::vector<HistoryItem>& items, const std::vector<std::vect
   return true;
 }
 
+// The store changes only a row's pin and Timestamp: a document row of another content than the record's was edited
+// elsewhere, and keeps that edit with the record's pin and Timestamp.
+bool content_edited_elsewhere(const HistoryItem& document_row, const HistoryItem& recorded) {
+  return document_row.content_digest() != recorded.content_digest();
+}
+
+HistoryItem with_state_of(HistoryItem row, const HistoryItem& recorded) {
+  if (recorded.has_pin_flag()) row.set_pinned(recorded.is_pinned());
+  if (const auto time = recorded.timestamp()) row.set_timestamp(std::string(*time));
+  return row;
+}
+
 // The records' items onto a document written without them: what they left inserted replaces the document's
-// item of the same Id or goes first; what they erased of the document stays. False, with the items as they were,
+// item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document stays. False, with the items as they were,
 // when the list would not fit the document.
 bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
   std::vector<HistoryItem> left;
@@ -357,8 +369,9 @@ bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vec
                                : items.end();
     if (same != items.end()) {
       const auto index = static_cast<size_t>(same - items.begin());
-      edits.erase(index);
-      edits.insert(index, std::move(item));
+      HistoryItem document_row = edits.erase(index);
+      edits.insert(index, content_edited_elsewhere(document_row, item) ? with_state_of(std::move(document_row), item)
+                                                                       : std::move(item));
     } else {
       edits.insert(0, std::move(item));
     }

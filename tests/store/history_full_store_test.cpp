@@ -477,6 +477,21 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedLeaveTheViewButAreNoRemova
   }
 }
 
+// At the limit, a copy meets a history.json of another program's that lacks an older pinned row: the merged list
+// is trimmed once that row is gone, so the copy pushes out no row the limit no longer asks for.
+TEST_F(HistoryFullStoreTest, ACopyOverAFileLackingRowsTrimsOnlyWhatTheLimitStillAsks) {
+  capture(1, test::text_data("one"), 3);
+  pin(1);
+  for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)), 3);
+  std::vector<json> newest = json::parse(read_file(history_path()));
+  ASSERT_EQ(newest.size(), 3u);
+  newest.pop_back();
+  write_file(history_path(), write_json_pretty(json(newest)));
+  capture(4, test::text_data("four"), 3);
+  EXPECT_EQ(ids(), test_ids({4, 3, 2}));
+  EXPECT_EQ(ids_of(read_file(history_path())), test_ids({4, 3, 2}));
+}
+
 // Another program edits a row of history.json (same Id, other text): the next change keeps the row as it wrote
 // it, with the pin and the time the store gave the row since it last read or wrote it, whether that change
 // went through the journal or not.
@@ -1838,6 +1853,24 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "a readable removal is kept";
            EXPECT_TRUE(holds_all(ids(), {4, 1}));
          }
+       }},
+      {"a damaged .written beside the journal and a hand edit", [&] {
+         capture(1, test::text_data("one"));
+         capture(2, test::text_data("two"));
+         store_.journal_from_bytes = 0;
+         capture(3, test::text_data("three"));
+         pin(1);
+         ASSERT_TRUE(fs::exists(journal));
+         store_ = HistoryFullStore();
+         json edited = json::parse(read_file(history_path()));
+         ASSERT_EQ(edited[1]["Id"], test_id(1));
+         edited[1]["OriginalClipboardData"]["TextData"] = "edited by hand";
+         write_file(history_path(), edited.dump());
+         write_file(folder_.path() / "history.json.written", "{}");
+         reopen();
+         EXPECT_EQ(ids(), test_ids({3, 2, 1}));
+         EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, true) << "the journal's pin";
+         EXPECT_EQ(store_.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand");
        }},
       {"a directory in place of .written", [&] {
          capture(1, test::text_data("one"));

@@ -372,11 +372,11 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
                             "in place (" + describe(decided.error()) + "); the next change tries again");
   }
   if (std::error_code error; fs::exists(store.written_record_path(), error) &&
-                              !fs::is_regular_file(fs::symlink_status(store.written_record_path(), error))) {
+                             !fs::is_regular_file(fs::symlink_status(store.written_record_path(), error))) {
     store.notices.push_back(store.written_record_path().string() + " is not a file; the history is kept without " +
                             "the record of its writes until it is removed");
   }
-    const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
+  const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
@@ -598,9 +598,9 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
   HistoryRowVersions rows = store.document_rows.then(new_items, {}, undo_row_ids(store));
   // Without a history.json the safety copy is the new document itself.
-  nlohmann::json record_rows = written_record_rows(new_items, store.document ? store.document_rows : rows, rows,
-                                                   removals, store.written_documents, store.undone_ids,
-                                                   store.undo_taken);
+  nlohmann::json record_rows =
+      written_record_rows(new_items, store.document ? store.document_rows : rows, rows, removals,
+                          store.written_documents, store.undone_ids, store.undo_taken);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -841,9 +841,8 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     rewrite.references = image_references_of(rewrite.items);
     const std::vector<uint64_t> undo_rows = rewrite.undo_taken ? rewrite.undo_taken->rows : std::vector<uint64_t>();
     rewrite.rows = rewrite.replaced_rows.then(rewrite.items, {}, undo_rows);
-    nlohmann::json record_rows =
-        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents,
-                            rewrite.undone_ids, rewrite.undo_taken);
+    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {},
+                                                     rewrite.written_documents, rewrite.undone_ids, rewrite.undo_taken);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

@@ -344,8 +344,8 @@ HistoryItem with_state_of(HistoryItem row, const HistoryItem& recorded) {
 }
 
 // The records' items onto a document written without them: what they left inserted replaces the document's
-// item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document stays. False, with the items as they were,
-// when the list would not fit the document.
+// item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document stays.
+// False, with the items as they were, when the list would not fit the document.
 bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
   std::vector<HistoryItem> left;
   auto forget = [&left](const nlohmann::json& id) {
@@ -610,7 +610,7 @@ void replay_history_journal(HistoryFullStore& store) {
     return;
   }
   if (backup_holds(store, *journal) || taken_in_since(store, *journal, document)) {
-    // history.json was rewritten from the document the records apply to: they are in it.
+    // history.json was rewritten from the document the records apply to (or one after it): they are in it.
     end_history_journal(store);
     return;
   }

@@ -35,12 +35,12 @@ class HistoryRowVersions {
   HistoryRowVersions then(const std::vector<HistoryItem>& items, const std::vector<HistoryItem>& also = {},
                           const std::vector<uint64_t>& kept_ids = {}) const;
 
-  // `ours`, the store's row now, against `theirs`, the file's row of the same Id. A version of the row the store
-  // read or wrote is an older copy: the store's row wins. Any other is an edit made elsewhere: the file's row,
-  // with the pin and the Timestamp the store gave it since it last read or wrote the row (all the store's, for a
-  // row it did not hold then). A file row whose Timestamp and pin are those of a version the store held was edited
-  // from that version: the store's pin stands. A Timestamp the file's row leaves as it was gives way to the later one: an older
-  // copy written back does not move a row's time back.
+  // `ours`, the store's row now, against `theirs`, the file's row of the same Id. A version of the row the store read
+  // or wrote is an older copy: the store's row wins. Any other is an edit made elsewhere: the file's row, with the pin
+  // and the Timestamp the store gave it since it last read or wrote the row (all the store's, for a row it did not hold
+  // then). A file row whose Timestamp and pin are those of a version the store held was edited from that version: the
+  // store's pin stands. A Timestamp the file's row leaves as it was gives way to the later one: an older copy written
+  // back does not move a row's time back.
   HistoryItem merged_row(const HistoryItem& ours, const HistoryItem& theirs) const;
 
   // The row was there as `item` is now, at the latest read or write.

@@ -6,15 +6,15 @@
 // way to the store's later pins and times. history.json stays the truth: the record only adds rows to it, and
 // only history.json.removed takes rows away.
 //
-// It holds the data folder it was written in (a record from another folder is none), the fingerprint of the
-// write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
-// Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
-// versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
-// documents it wrote, this one last (a history.json that is one of them is an older copy), the removed rows it
-// brought back and has not removed since (RemovedItemIds keys), the rows the undo copy would bring back with their
-// versions (kept through the delete and the undo), and the journal the write took every record of (a start that finds that
-// journal still there, the process having died before removing it, replays none of it onto the write). A safety copy other than the one named
-// gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
+// It holds the data folder it was written in (a record from another folder is none), the fingerprint of the write, the
+// fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the Ids of its rows
+// in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the versions of each row
+// the store read or wrote (history_row_versions.h), and the fingerprints of the latest documents it wrote, this one
+// last (a history.json that is one of them is an older copy), the removed rows it brought back and has not removed
+// since (RemovedItemIds keys), the rows the undo copy would bring back with their versions (kept through the delete and
+// the undo), and the journal the write took every record of (a start that finds that journal still there, the process
+// having died before removing it, replays none of it onto the write). A safety copy other than the one named gives no
+// row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
 //
 // A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
 // "history.json.bak.prepared") beside the ones in place, which stay whole until history.json is exchanged for the

@@ -84,6 +84,18 @@ class HistoryFullStoreTest : public ::testing::Test {
 
   void pin(int id) { ASSERT_TRUE(toggle_pin(store_, test_id(id))); }
 
+  // `older` written back as history.json while the program is stopped, taken in by the start, or while it runs,
+  // taken in by the next copy.
+  void write_back(const std::string& older, bool at_start) {
+    if (at_start) store_ = HistoryFullStore();
+    write_file(history_path(), older);
+    if (at_start) {
+      reopen();
+    } else {
+      capture(99, test::text_data("the copy after"));
+    }
+  }
+
   test::TempFolder folder_;
   HistoryFullStore store_;
 };
@@ -1495,34 +1507,43 @@ TEST_F(HistoryFullStoreTest, AHistoryPutInPlaceWhileStoppedKeepsToTheSettingsLim
   }
 }
 
-// An older history.json is written back after the user pinned or unpinned a row, while the program runs or
-// while it is stopped: the row keeps the user's later pin, in the list and in the file, also after a restart.
+// The pin of a row as the store holds it, and as history.json holds it.
+std::pair<bool, bool> pin_held_and_written(const HistoryFullStore& store, const fs::path& history, int number) {
+  const auto held = std::ranges::find(store.items, test_id(number), [](const HistoryItem& item) { return *item.id(); });
+  EXPECT_NE(held, store.items.end()) << number;
+  const json written = json::parse(read_file(history));
+  const auto row = std::ranges::find(written, json(test_id(number)), [](const json& item) { return item["Id"]; });
+  EXPECT_NE(row, written.end()) << number;
+  if (held == store.items.end() || row == written.end()) return {false, false};
+  return {held->is_pinned(), (*row)["IsPinned"].get<bool>()};
+}
+
+// An older history.json is written back after the user pinned or unpinned a row (and deleted it and brought it
+// back by an undo, also across a restart), while the program runs or while it is stopped: the row keeps the user's
+// later pin, in the list and in the file, also after a restart.
 TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackKeepsThePinsMadeSince) {
+  const char* const betweens[] = {"", ", deleted and undone", ", deleted, a restart, undone"};
   for (const bool pinned_first : {false, true}) {
-    for (const bool at_start : {false, true}) {
-      SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + (at_start ? ", at the start" : ", running"));
-      start_afresh();
-      for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-      if (pinned_first) pin(1);
-      const std::string older = read_file(history_path());
-      pin(1);
-      const bool expected = !pinned_first;
-      if (at_start) store_ = HistoryFullStore();
-      write_file(history_path(), older);
-      if (at_start) {
+    for (const std::string between : betweens) {
+      for (const bool at_start : {false, true}) {
+        SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + between +
+                     (at_start ? ", at the start" : ", running"));
+        start_afresh();
+        for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+        if (pinned_first) pin(1);
+        const std::string older = read_file(history_path());
+        pin(1);
+        if (!between.empty()) {
+          ASSERT_TRUE(delete_item(store_, test_id(1)));
+          if (between.find("restart") != std::string::npos) reopen();
+          ASSERT_TRUE(undo_removal(store_));
+        }
+        write_back(older, at_start);
+        const bool expected = !pinned_first;
+        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(expected, expected));
         reopen();
-      } else {
-        capture(4, test::text_data("four"));
+        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, expected) << "after a restart";
       }
-      for (const json& written : {json(test::item_values(store_.items)), json::parse(read_file(history_path()))}) {
-        const auto row = std::ranges::find(written, json(test_id(1)), [](const json& item) { return item["Id"]; });
-        ASSERT_NE(row, written.end());
-        EXPECT_EQ((*row)["IsPinned"], expected);
-      }
-      reopen();
-      const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
-      ASSERT_NE(row, store_.items.end());
-      EXPECT_EQ(row->is_pinned(), expected) << "after a restart";
     }
   }
 }
@@ -1721,49 +1742,6 @@ TEST_F(HistoryFullStoreTest, AnUndoneRowStaysWhateverFollows) {
   }
 }
 
-// The pin of a row as the store holds it, and as history.json holds it.
-std::pair<bool, bool> pin_held_and_written(const HistoryFullStore& store, const fs::path& history, int number) {
-  const auto held = std::ranges::find(store.items, test_id(number), [](const HistoryItem& item) { return *item.id(); });
-  EXPECT_NE(held, store.items.end()) << number;
-  const json written = json::parse(read_file(history));
-  const auto row = std::ranges::find(written, json(test_id(number)), [](const json& item) { return item["Id"]; });
-  EXPECT_NE(row, written.end()) << number;
-  if (held == store.items.end() || row == written.end()) return {false, false};
-  return {held->is_pinned(), (*row)["IsPinned"].get<bool>()};
-}
-
-// A row pinned or unpinned, deleted and brought back by an undo (also across a restart), then an older history.json
-// written back, while running or while stopped: the row keeps the pin the user gave it last.
-TEST_F(HistoryFullStoreTest, ARowDeletedAndUndoneKeepsItsLaterPinOverAnOlderCopy) {
-  for (const bool pinned_first : {false, true}) {
-    for (const bool restart : {false, true}) {
-      for (const bool at_start : {false, true}) {
-        SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + (restart ? ", a restart before the undo" : "") +
-                     (at_start ? ", written back while stopped" : ", written back while running"));
-        start_afresh();
-        for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-        if (pinned_first) pin(1);
-        const std::string older = read_file(history_path());
-        pin(1);
-        ASSERT_TRUE(delete_item(store_, test_id(1)));
-        if (restart) reopen();
-        ASSERT_TRUE(undo_removal(store_));
-        if (at_start) store_ = HistoryFullStore();
-        write_file(history_path(), older);
-        if (at_start) {
-          reopen();
-        } else {
-          capture(4, test::text_data("four"));
-        }
-        const bool expected = !pinned_first;
-        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(expected, expected));
-        reopen();
-        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, expected) << "after a restart";
-      }
-    }
-  }
-}
-
 // A row copied again and again (each copy a new version of it, more than the store keeps digests of) and pinned;
 // then a history.json the store wrote before all that is written back: every row of a document of the store's own
 // is an older copy, so the row keeps its pin and its latest time.
@@ -1782,13 +1760,7 @@ TEST_F(HistoryFullStoreTest, AnOlderDocumentOfTheStoresIsAnOlderCopyOfARowCopied
       latest = time;
       ASSERT_TRUE(append_item(store_, test_id(100 + again), latest, test::text_data("often"), nullptr, kCapture, 100));
     }
-    if (at_start) store_ = HistoryFullStore();
-    write_file(history_path(), older);
-    if (at_start) {
-      reopen();
-    } else {
-      capture(3, test::text_data("three"));
-    }
+    write_back(older, at_start);
     EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(true, true));
     const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
     ASSERT_NE(row, store_.items.end());

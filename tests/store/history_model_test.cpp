@@ -23,12 +23,12 @@
 
 #include <array>
 #include <cctype>
-#include <map>
-#include <set>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace rararodar {
@@ -49,6 +49,10 @@ constexpr size_t kUndoFile = 2;
 constexpr size_t kRecordFile = 3;
 constexpr size_t kJournalFile = 4;
 constexpr size_t kRemovalsFile = 5;
+
+// The class of a failing sequence that the store cannot do better in.
+constexpr const char* kUnknowable =
+    "unknowable: a side file that was the only place of a row's latest state, removed by another program";
 
 // The bytes of each of the history's files; none where there is none.
 using FolderFiles = std::array<std::optional<std::string>, kFileNames.size()>;
@@ -268,7 +272,8 @@ class HistorySequence {
     const size_t rows = fault.find(" rows ");
     const size_t colon = fault.find(':');
     if (rows == std::string::npos || colon == std::string::npos || rows > colon || !std::isdigit(fault[0])) {
-      for (const char* kind : {"a second start shows other rows", "failed", "threw", "does not read", "over the limit"}) {
+      for (const char* kind :
+           {"a second start shows other rows", "failed", "threw", "does not read", "over the limit"}) {
         if (fault.find(kind) != std::string::npos) return kind;
       }
       return fault;
@@ -276,7 +281,7 @@ class HistorySequence {
     std::istringstream ids(fault.substr(colon + 1));
     bool unknowable = true;
     for (std::string id; ids >> id;) unknowable = unknowable && id != "..." && only_in_side_file_.contains(id);
-    if (unknowable) return "unknowable: a side file that was the only place of a row's latest state, removed by another program";
+    if (unknowable) return kUnknowable;
     return "rows " + fault.substr(rows + 6, colon - rows - 6);
   }
 
@@ -538,12 +543,14 @@ class HistorySequence {
     changed[index] = true;
     note_states_only_in(changed, files[kHistoryFile]);
     const std::string name(kFileNames[index].substr(std::string_view("history.json").size()));
-    log(name + " of " + std::to_string(step_files_[older].first) + " put back" + (store_ ? " while the program runs" : ""));
+    log(name + " of " + std::to_string(step_files_[older].first) + " put back" +
+        (store_ ? " while the program runs" : ""));
   }
 
   // The rows whose latest state, as the store last showed them, `document` lacks while a side file that held it was
   // replaced or removed (`changed`): that file was its only place, which the store cannot know of.
-  void note_states_only_in(const std::array<bool, kFileNames.size()>& changed, const std::optional<std::string>& document) {
+  void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
+                           const std::optional<std::string>& document) {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
     std::map<std::string, ObservedRow> in_file;
     for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
@@ -552,7 +559,8 @@ class HistorySequence {
       if (found == in_file.end() || !(found->second == row)) only_in_side_file_.insert(HistoryModel::short_id(row.id));
     }
     if (!changed[kUndoFile] || !store_ || !store_->undo_items) return;
-    for (const auto& item : *store_->undo_items) only_in_side_file_.insert(HistoryModel::short_id(std::string(item.id().value_or(""))));
+    for (const auto& item : *store_->undo_items)
+      only_in_side_file_.insert(HistoryModel::short_id(std::string(item.id().value_or(""))));
   }
 
   // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which in
@@ -844,8 +852,8 @@ class HistorySequence {
       ids += " " + HistoryModel::short_id(id);
     }
     if (count == 0) return {};
-    return std::to_string(count) + " of " + std::to_string(last_seen_.size()) + " rows another program's file lacked, " +
-           "named removed:" + ids;
+    return std::to_string(count) + " of " + std::to_string(last_seen_.size()) +
+           " rows another program's file lacked, named removed:" + ids;
   }
 
   // The rows of these documents as versions the store knows (read, or written by a process killed after).
@@ -927,7 +935,8 @@ TEST(HistoryModel, RandomSequencesLoseNothingTheUserKept) {
   for (const auto& [fault, seeds] : seeds_of_class) {
     std::string listed;
     for (size_t index = 0; index < seeds.size() && index < 12; ++index) listed += " " + std::to_string(seeds[index]);
-    std::printf("  %zu x %s (seeds%s%s)\n", seeds.size(), fault.c_str(), listed.c_str(), seeds.size() > 12 ? " ..." : "");
+    std::printf("  %zu x %s (seeds%s%s)\n", seeds.size(), fault.c_str(), listed.c_str(),
+                seeds.size() > 12 ? " ..." : "");
   }
 }
 

@@ -107,8 +107,8 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
   auto record = RARARODAR_TRY(read_written_record(store.written_record_path(), store.data_folder()));
   if (!record) return false;
   store.written_documents = std::move(record->written);
-  // Checked against the undo copy once it is read.
-  store.undo_taken = std::move(record->undo);
+  // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
+  store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
   // A row the user brought back stays, whatever an older history.json.removed still names; a removal since took it
   // off this list (or is in the journal, replayed after).
   for (uint64_t key : record->undone) {
@@ -397,9 +397,10 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   if (undo_bytes && *undo_bytes) {
     if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
   }
-  if (!undo_items || fingerprint_of(**undo_bytes) != store.undo_taken.value_or(HistoryUndoTaken{}).copy) {
-    store.undo_taken.reset();
-  }
+  // An undo copy other than the one the record names (an older one put back) is none; without a record, the rows
+  // history.json.removed names are the ones it may bring back.
+  if (undo_items && store.undo_taken && fingerprint_of(**undo_bytes) != store.undo_taken->copy) undo_items.reset();
+  if (!undo_items) store.undo_taken.reset();
   if (undo_items) {
     // An undo brings back the rows its delete or clear took, as the record names them; without it, rows the store
     // removed, which history.json.removed names. Any other row of the undo copy (one trimmed since, one put in

@@ -1826,6 +1826,18 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_TRUE(holds_all(ids(), {4, 1}));
          }
        }},
+      {"an older .undo", [&] {
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         ASSERT_TRUE(delete_item(store_, test_id(3)));
+         const std::string older_undo = read_file(folder_.path() / "history.json.undo");
+         capture(4, test::text_data("four"));
+         ASSERT_TRUE(clear_unpinned(store_));
+         store_ = HistoryFullStore();
+         write_file(folder_.path() / "history.json.undo", older_undo);
+         reopen();
+         ASSERT_TRUE(undo_removal(store_));
+         EXPECT_EQ(ids(), test_ids({})) << "the deleted row 3 and the cleared ones stay gone";
+       }},
       {"a damaged .written beside the journal and a hand edit", [&] {
          capture(1, test::text_data("one"));
          capture(2, test::text_data("two"));

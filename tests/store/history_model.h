@@ -137,11 +137,12 @@ class HistoryModel {
       const auto found = held.find(id);
       if (found == held.end()) {
         // Gone through the limit, or with another program's file: the user may see it again only from a file put
-        // back.
+        // back. At the limit a trim may have taken it, whatever was expected of it.
         if (row.expected == RowExpectation::Present) {
           row.expected = RowExpectation::Either;
           row.removal_asked = !row.left_with_peer || at_limit;
         }
+        row.removal_asked = row.removal_asked || (row.left_with_peer && at_limit);
         continue;
       }
       row.texts.insert(found->second->text);

@@ -340,11 +340,14 @@ class HistorySequence {
     const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
     const uint64_t limit = limit_;
     // The rows a copy at the limit trims, which one that is never told saved may have trimmed and named removed.
+    // The pinned rows count towards the limit too.
     std::vector<std::string> trimmable;
+    const auto pinned = static_cast<size_t>(std::ranges::count_if(store_->items, &HistoryItem::is_pinned));
+    const size_t unpinned_kept = effective_history_limit(limit) - std::min<size_t>(pinned, effective_history_limit(limit));
     size_t kept_unpinned = 0;
     for (const auto& item : store_->items) {
       if (item.is_pinned()) continue;
-      if (++kept_unpinned >= effective_history_limit(limit)) trimmable.emplace_back(item.id().value_or(""));
+      if (++kept_unpinned >= unpinned_kept) trimmable.emplace_back(item.id().value_or(""));
     }
     change({"copy " + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
@@ -460,7 +463,8 @@ class HistorySequence {
       if (!told) {
         const std::string refused = ended.told.value_or("it ended the process");
         if (!ended.killed && !refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
-        return user_change.untold(model_);
+        untold_write(user_change);
+        return;
       }
       user_change.told(model_, before, told->first);
       check(told->first, user_change.trims, read_history(files_before, files_after), files_before);
@@ -470,7 +474,7 @@ class HistorySequence {
     store_->events.clear();
     if (const std::string refused = user_change.run(*store_); !refused.empty()) {
       log(user_change.name + ", not saved (" + refused + ")");
-      user_change.untold(model_);
+      untold_write(user_change);
       if (!refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
       return;
     }
@@ -480,6 +484,13 @@ class HistorySequence {
     trust_rewritten(files_before, files_after);
     check_files(files_before, files_after);
     check(observe(*store_), user_change.trims, read_history(files_before, files_after), files_before);
+  }
+
+  // A change never told saved may have written a merge of another program's file and trimmed it at the limit: a row
+  // that file lacked may then be named removed.
+  void untold_write(const UserChange& user_change) {
+    user_change.untold(model_);
+    for (auto& [id, row] : model_.rows()) row.removal_asked = row.removal_asked || row.left_with_peer;
   }
 
   // --- what other programs do ---------------------------------------------------------------------------------
@@ -614,8 +625,11 @@ class HistorySequence {
     if (!own_document) expect_removals_elsewhere(in_file);
     for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
-      // A row back after a removal has no later state of the store's to give way to.
-      if (known != model_.rows().end() && known->second.removal_asked) model_.unsure_pin(row.id);
+      // A row back after a removal, or after another program's file dropped it, has no later state of the store's to
+      // give way to.
+      if (known != model_.rows().end() && (known->second.removal_asked || known->second.left_with_peer)) {
+        model_.unsure_pin(row.id);
+      }
       if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
         if (!own_document && known != model_.rows().end()) {
           known->second.texts.insert(row.text);

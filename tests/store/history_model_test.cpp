@@ -513,8 +513,9 @@ class HistorySequence {
   // Another program's history.json that keeps only the newest rows of the file (a sync peer with a lower limit):
   // the rows it lacks may leave the history, but they are no removal of the user's.
   void peer_keeps_fewer() {
-    auto rows = rows_of_document(read_folder_files(folder_)[kHistoryFile]);
-    const json document = json::parse(read_folder_files(folder_)[kHistoryFile].value_or(""), nullptr, false);
+    const std::optional<std::string> bytes = read_folder_files(folder_)[kHistoryFile];
+    const auto rows = rows_of_document(bytes);
+    const json document = json::parse(bytes.value_or(""), nullptr, false);
     if (!document.is_array() || document.size() < 2) return;
     const size_t kept = 1 + pick(document.size() - 1);
     json fewer = json::array();

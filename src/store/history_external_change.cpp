@@ -161,7 +161,7 @@ HistoryRemovalChange removal_change(const RemovedItemIds& removed, const History
 }
 
 std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
-    HistoryFullStore& store, std::vector<HistoryItem> new_items) {
+    HistoryFullStore& store, std::vector<HistoryItem> new_items, std::vector<std::string>& held_ids) {
   auto reading = RARARODAR_TRY(read_history_document_file(store.path));
   HistoryStoreEvent event{HistoryStoreEventKind::ChangedFileMerged, store.path, {}, {}, 0, 0};
   std::vector<HistoryItem> file_items;
@@ -184,8 +184,10 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   // The file's items that this change removes from the store's (a delete, a clear, the trimming) stay removed, and
   // so do those the store removed before: an older copy written back still holds them. Those the store never held
   // are added.
-  // What another program removed goes from the list written and from the store's items, and is remembered as
-  // a removal of the store's own. The timestamps point into the store's items: the copies come first.
+  // What another program removed goes from the list written and from the store's items, as that file says; it is
+  // never taken for a removal of the store's own (a peer that keeps fewer rows drops them there), so that a copy of
+  // the history put back later brings them again. The timestamps point into the store's items: the copies come
+  // first.
   // A document the store wrote itself, written back, was made before the store's later changes: what it lacks
   // tells nothing.
   const bool older_copy =
@@ -194,8 +196,9 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
   auto removed_outside = older_copy ? RemovedElsewhere() : removed_elsewhere(store, file_items);
   keep_brought_back(removed_outside, new_items);
   drop_removed_elsewhere(new_items, removed_outside);
-  merge_common_rows(store, new_items, file_items);
-  HistoryRowVersions file_rows = store.document_rows.then(file_items, store.items);
+  // Every row of an older copy is one the store held: its later state is the store's, however many versions back.
+  if (!older_copy) merge_common_rows(store, new_items, file_items);
+  HistoryRowVersions file_rows = store.document_rows.then(file_items, store.items, undo_row_ids(store));
   std::optional<std::vector<HistoryItem>> held_left;
   if (!removed_outside.empty()) {
     held_left = store.items;
@@ -222,8 +225,7 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
     event.taken_items = taken;
     event.removed_items = removed_outside.size();
   }
-  for (const auto& removed : removed_outside) store.removed_ids.add(removed.first);
-
+  std::erase_if(held_ids, [&](const std::string& id) { return removed_outside.contains(id); });
   store.items = std::move(base);
   store.texts_to_compact = true;
   store.document = file_fingerprint;

@@ -14,15 +14,16 @@
 
 namespace rararodar {
 
-// Takes in history.json as it is now, read as opening reads it, so that the write of `new_items` (made from
-// the store's items) can go on without losing anything. The store then holds the file's bytes, and as its
-// items the file's items with the store's own items that the file lacks in their places. Returns `new_items`
-// with the file's items that the store never held put in their places, trimmed to the store's item and document
-// limits as an append trims. What the store removed (this change, or earlier: `removed_ids`) stays removed when
-// the file still holds it. A damaged file is set aside first and counts as none; a link or a failed read is an
-// error and changes nothing. Reports what it did as an event.
+// Takes in history.json as it is now, read as opening reads it, so that the write of `new_items` (made from the store's
+// items) can go on without losing anything. The store then holds the file's bytes, and as its items the file's items
+// with the store's own items that the file lacks in their places. Returns `new_items` with the file's items that the
+// store never held put in their places, trimmed to the store's item and document limits as an append trims. What the
+// store removed (this change, or earlier: `removed_ids`) stays removed when the file still holds it. A row another
+// program removed leaves the store's items but is no removal of the store's: `held` (item_ids_of, the store's rows
+// before the change) is left with the rows the store still holds. A damaged file is set aside first and counts as none;
+// a link or a failed read is an error and changes nothing. Reports what it did as an event.
 [[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_document(
-    HistoryFullStore& store, std::vector<HistoryItem> new_items);
+    HistoryFullStore& store, std::vector<HistoryItem> new_items, std::vector<std::string>& held);
 
 // Notes in `removed_ids` the Ids of `before_ids` (item_ids_of) that `after` lacks.
 void note_removed_items(HistoryFullStore& store, const std::vector<std::string>& before_ids,

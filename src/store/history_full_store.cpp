@@ -11,6 +11,7 @@
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
 #include "store/history_files.h"
+#include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
 #include "store/history_removals_file.h"
 #include "store/history_written_record.h"
@@ -98,6 +99,12 @@ bool same_file(const fs::path& first, const fs::path& second) {
   return one && other && one->device == other->device && one->inode == other->inode;
 }
 
+// The undo copy's row of `id`, missing from the history, is one its undo brings back.
+bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
+  if (!store.undo_taken) return store.removed_ids.contains(id);
+  return store.undo_taken->took(HistoryRowVersions::id_key(id));
+}
+
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
 // was stopped): the store takes up the rows of that write again, from its record and the safety copy it names, as
 // if it had never stopped, so that its first write takes the file in as a merge while running does. True when it
@@ -108,7 +115,14 @@ bool same_file(const fs::path& first, const fs::path& second) {
       read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return false;
   store.written_documents = std::move(record->written);
-  for (uint64_t key : record->undone) store.undone_ids.add_key(key);
+  // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
+  store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
+  // A row the user brought back stays, whatever an older history.json.removed still names; a removal since took it
+  // off this list (or is in the journal, replayed after).
+  for (uint64_t key : record->undone) {
+    store.undone_ids.add_key(key);
+    store.removed_ids.erase_key(key);
+  }
   if (!store.document || record->document == *store.document) {
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
@@ -126,6 +140,20 @@ bool same_file(const fs::path& first, const fs::path& second) {
   // The cached references describe the file's bytes, not the store's.
   store.reference_cache.erase(store.path);
   return true;
+}
+
+// The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
+// the store's to clear: the record is given up, and the history goes on as with none, which the opening says.
+bool place_prepared_record(const HistoryFullStore& store) {
+  if (::rename(store.prepared_record_path().c_str(), store.written_record_path().c_str()) == 0) return true;
+  const int failure = errno;
+  std::error_code error;
+  const auto status = fs::symlink_status(store.written_record_path(), error);
+  if (error || !fs::exists(status) || fs::is_regular_file(status)) {
+    errno = failure;
+    return false;
+  }
+  return remove_file_if_present(store.prepared_record_path()).has_value();
 }
 
 // A write's prepared record and safety copy found at opening. The write landed when history.json is its document:
@@ -157,7 +185,7 @@ bool same_file(const fs::path& first, const fs::path& second) {
     if (file_entry_exists(backup_path) && ::rename(backup_path.c_str(), store.backup_path().c_str()) != 0) {
       return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
     }
-    if (::rename(record_path.c_str(), store.written_record_path().c_str()) != 0) {
+    if (!place_prepared_record(store)) {
       return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
     }
     store.prepared_left = false;
@@ -190,14 +218,14 @@ bool same_file(const fs::path& first, const fs::path& second) {
 }
 
 // Step 1 with recovery: a history.json that another program changed is taken in, and the items to write get
-// the file's items the store never held. Refused are only a file the store may not touch (a link) and a
-// failed read.
+// the file's items the store never held; `held` keeps only the rows the store still holds then. Refused are only
+// a file the store may not touch (a link) and a failed read.
 [[nodiscard]] std::expected<std::vector<HistoryItem>, HistoryFullStoreError> settle_with_file(
-    HistoryFullStore& store, std::vector<HistoryItem> items) {
+    HistoryFullStore& store, std::vector<HistoryItem> items, std::vector<std::string>& held) {
   auto unchanged = check_unchanged(store);
   if (unchanged) return items;
   if (unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) return std::unexpected(unchanged.error());
-  return take_in_changed_document(store, std::move(items));
+  return take_in_changed_document(store, std::move(items), held);
 }
 
 // Opening a large history frees on several threads what it parsed and set aside (tens of MB); the allocator
@@ -220,6 +248,13 @@ void note_write_outcome(HistoryFullStore& store, const std::expected<void, Histo
   } else if (!result) {
     note_link_refusal(store, result.error());
   }
+}
+
+// A change landed: its removals are the store's, and the rows it brought back are undone ones until removed again.
+void keep_removal_change(HistoryFullStore& store, const HistoryRemovalChange& change) {
+  store.removed_ids.apply(change);
+  for (uint64_t key : change.restored) store.undone_ids.add_key(key);
+  for (uint64_t key : change.removed) store.undone_ids.erase_key(key);
 }
 
 // The removals are kept once the document that lacks them is written; when that fails they wait for the next
@@ -283,6 +318,11 @@ std::expected<std::string, HistoryFullStoreError> serialize_history_items(const 
   }
 }
 
+const std::vector<uint64_t>& undo_row_ids(const HistoryFullStore& store) {
+  static const std::vector<uint64_t> none;
+  return store.undo_taken ? store.undo_taken->rows : none;
+}
+
 std::optional<std::pair<std::vector<HistoryItem>, uint64_t>> count_restorable_undo_items(
     const std::vector<HistoryItem>& items, std::optional<std::vector<HistoryItem>> undo) {
   if (!undo || undo->empty()) return std::nullopt;
@@ -344,6 +384,11 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     store.notices.push_back(store.path.filename().string() + ": the record of the last write could not be put " +
                             "in place (" + describe(decided.error()) + "); the next change tries again");
   }
+  if (std::error_code error; fs::exists(store.written_record_path(), error) &&
+                             !fs::is_regular_file(fs::symlink_status(store.written_record_path(), error))) {
+    store.notices.push_back(store.written_record_path().string() + " is not a file; the history is kept without " +
+                            "the record of its writes until it is removed");
+  }
   const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
@@ -365,13 +410,18 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   if (undo_bytes && *undo_bytes) {
     if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
   }
+  // An undo copy other than the one the record names (an older one put back) is none; without a record, the rows
+  // history.json.removed names are the ones it may bring back.
+  if (undo_items && store.undo_taken && fingerprint_of(**undo_bytes) != store.undo_taken->copy) undo_items.reset();
+  if (!undo_items) store.undo_taken.reset();
   if (undo_items) {
-    // An undo brings back rows the store removed, which history.json.removed names; any other row of the undo
-    // copy (one put in place from another folder) is not this history's to bring.
+    // An undo brings back the rows its delete or clear took, as the record names them; without it, rows the store
+    // removed, which history.json.removed names. Any other row of the undo copy (one trimmed since, one put in
+    // place from another folder) is not this undo's to bring.
     const auto held = item_ids_of(store.items);
     const std::set<std::string> held_ids(held.begin(), held.end());
     std::erase_if(*undo_items, [&](const HistoryItem& item) {
-      return item.id() && !held_ids.contains(ascii_lowercase(*item.id())) && !store.removed_ids.contains(*item.id());
+      return item.id() && !held_ids.contains(ascii_lowercase(*item.id())) && !undo_may_bring(store, *item.id());
     });
     if (auto restorable = count_restorable_undo_items(store.items, std::move(undo_items))) {
       store.undo_items = std::move(restorable->first);
@@ -461,9 +511,7 @@ void place_prepared_files(HistoryFullStore& store) {
   if (placed && store.removed_ids.unsaved()) {
     placed = write_history_removals(store.removals_path(), root, store.removed_ids).has_value();
   }
-  if (placed && file_entry_exists(store.prepared_record_path())) {
-    placed = ::rename(store.prepared_record_path().c_str(), store.written_record_path().c_str()) == 0;
-  }
+  if (placed && file_entry_exists(store.prepared_record_path())) placed = place_prepared_record(store);
   placed = placed && sync_folder(root).has_value();
   store.prepared_left = !placed;
 }
@@ -562,10 +610,11 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));
-  HistoryRowVersions rows = store.document_rows.then(new_items);
+  HistoryRowVersions rows = store.document_rows.then(new_items, {}, undo_row_ids(store));
   // Without a history.json the safety copy is the new document itself.
-  nlohmann::json record_rows = written_record_rows(new_items, store.document ? store.document_rows : rows, rows,
-                                                   removals, store.written_documents, store.undone_ids);
+  nlohmann::json record_rows =
+      written_record_rows(new_items, store.document ? store.document_rows : rows, rows, removals,
+                          store.written_documents, store.undone_ids, store.undo_taken);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -606,14 +655,26 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
       written_record_bytes(root, new_fingerprint(), backup_fingerprint, std::move(record_rows),
                            held_journal_fingerprint(store)),
       checked_stamp, drop_prepared));
-  store.removed_ids.apply(removals);
-  for (uint64_t key : removals.restored) store.undone_ids.add_key(key);
+  keep_removal_change(store, removals);
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
+}
+
+// The rows of the undo copy `undo_bytes` of `undo_items` that the write of `kept` takes.
+HistoryUndoTaken taken_by(const std::string& undo_bytes, const std::vector<HistoryItem>& undo_items,
+                          const std::vector<HistoryItem>& kept) {
+  const auto kept_ids = item_ids_of(kept);
+  const std::set<std::string> staying(kept_ids.begin(), kept_ids.end());
+  HistoryUndoTaken taken{fingerprint_of(undo_bytes), {}};
+  for (const auto& id : item_ids_of(undo_items)) {
+    if (!staying.contains(id)) taken.rows.push_back(HistoryRowVersions::id_key(id));
+  }
+  std::ranges::sort(taken.rows);
+  return taken;
 }
 
 // How many times a write goes again after another program wrote history.json while it was under way.
@@ -627,9 +688,9 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 // drops are its removals, never rows that first came in a file another program wrote.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_held_document(HistoryFullStore& store,
                                                                              std::vector<HistoryItem> items,
-                                                                             const std::vector<std::string>& held) {
+                                                                             std::vector<std::string> held) {
   for (int attempt = 1;; ++attempt) {
-    auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
+    auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items), held));
     auto written = write_settled_items(store, settled, removal_change(store.removed_ids, held, settled));
     if (written) {
       store.items = std::move(settled);
@@ -644,8 +705,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_once(HistoryFullStore& store,
                                                                              std::vector<HistoryItem> items) {
-  const auto held = item_ids_of(store.items);
-  return write_held_document(store, std::move(items), held);
+  return write_held_document(store, std::move(items), item_ids_of(store.items));
 }
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_edited_items_once(HistoryFullStore& store,
@@ -654,7 +714,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   if (unchanged || unchanged.error().kind != HistoryFullStoreErrorKind::Conflict) {
     // A journal that cannot take the change is ended by the rewrite below.
     if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
-      store.removed_ids.apply(removal_change(store.removed_ids, edits));
+      keep_removal_change(store, removal_change(store.removed_ids, edits));
       edits.keep();
       return {};
     }
@@ -669,9 +729,11 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
       return written;
     }
   }
-  // Taking the file in needs the items as they were beside the changed ones: only here are they copied.
+  // Taking the file in needs the items as they were beside the changed ones: only here are they copied. The rows the
+  // change trimmed go back in their places: the merged list is trimmed again, and the file may have dropped others.
   std::vector<HistoryItem> changed = store.items;
   edits.undo();
+  changed = merge_missing_items(changed, store.items).first;
   return write_document_once(store, std::move(changed));
 }
 
@@ -679,16 +741,19 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
                                                                                std::vector<HistoryItem> items,
                                                                                std::vector<HistoryItem> undo_items,
                                                                                uint64_t undo_count) {
-  const auto held = item_ids_of(store.items);
-  auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items)));
+  auto held = item_ids_of(store.items);
+  auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items), held));
   std::vector<HistoryItem> new_items = std::move(settled);
   const fs::path undo = store.undo_path();
   const fs::path root = store.data_folder();
   auto previous = RARARODAR_TRY(read_history_file_limited(undo, root));
   auto undo_bytes = RARARODAR_TRY(serialize_checked(undo_items));
   RARARODAR_TRY(write_store_file(undo, undo_bytes, root));
-  if (auto written = write_held_document(store, std::move(new_items), held); !written) {
+  // Named in the write's record, with the versions of the rows taken, which an older copy written back meets.
+  auto previous_taken = std::exchange(store.undo_taken, taken_by(undo_bytes, undo_items, new_items));
+  if (auto written = write_held_document(store, std::move(new_items), std::move(held)); !written) {
     restore_file_bytes(undo, previous, root);
+    store.undo_taken = std::move(previous_taken);
     return written;
   }
   store.reference_cache[undo] = {fingerprint_text(fingerprint_of(undo_bytes)), image_references_of(undo_items)};
@@ -759,7 +824,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .expected_bytes = known_document_bytes(store) + (1 << 20),
                                 .replaced_rows = store.document_rows,
                                 .written_documents = store.written_documents,
-                                .undone_ids = store.undone_ids};
+                                .undone_ids = store.undone_ids,
+                                .undo_taken = store.undo_taken};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -787,10 +853,10 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     auto bytes = RARARODAR_TRY(serialize_checked(rewrite.items, rewrite.expected_bytes));
     auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
     rewrite.references = image_references_of(rewrite.items);
-    rewrite.rows = rewrite.replaced_rows.then(rewrite.items);
-    nlohmann::json record_rows =
-        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents,
-                            rewrite.undone_ids);
+    const std::vector<uint64_t> undo_rows = rewrite.undo_taken ? rewrite.undo_taken->rows : std::vector<uint64_t>();
+    rewrite.rows = rewrite.replaced_rows.then(rewrite.items, {}, undo_rows);
+    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {},
+                                                     rewrite.written_documents, rewrite.undone_ids, rewrite.undo_taken);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

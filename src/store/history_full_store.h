@@ -7,6 +7,7 @@
 #include "store/history_item_edits.h"
 #include "store/history_removed_ids.h"
 #include "store/history_row_versions.h"
+#include "store/history_written_record.h"
 
 #include <nlohmann/json.hpp>
 
@@ -108,6 +109,10 @@ struct HistoryFullStore {
   HistoryRowVersions document_rows;
   std::optional<std::vector<HistoryItem>> undo_items;
   uint64_t undo_count = 0;
+  // The rows of `undo_items` the delete or clear took: the undo brings back only these, and their versions are
+  // kept until it does. None when not known (the undo copy found at opening without its record): the rows
+  // history.json.removed names.
+  std::optional<HistoryUndoTaken> undo_taken;
   std::function<void(HistoryWriteStep)> step_observer;
   // What opening found and did (a damaged file set aside, items that could not be read, damaged images),
   // one line each, for the user.
@@ -208,6 +213,7 @@ struct HistoryJournalRewrite {
   HistoryRowVersions replaced_rows;  // of `from`
   std::deque<std::string> written_documents;  // the store's when the items were taken
   RemovedItemIds undone_ids;                  // the same
+  std::optional<HistoryUndoTaken> undo_taken;  // the same
   std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }
@@ -235,6 +241,9 @@ void note_link_refusal(HistoryFullStore& store, const HistoryFullStoreError& err
                                                                           std::vector<HistoryItem> new_items,
                                                                           std::vector<HistoryItem> undo_items,
                                                                           uint64_t undo_count);
+
+// The rows an undo may bring back (HistoryUndoTaken::rows), whose versions are kept while they are gone.
+const std::vector<uint64_t>& undo_row_ids(const HistoryFullStore& store);
 
 // The undo list with the number of its items missing from `items` (exact Id comparison), or none.
 std::optional<std::pair<std::vector<HistoryItem>, uint64_t>> count_restorable_undo_items(

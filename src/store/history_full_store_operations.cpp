@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <unordered_map>
 
 namespace rararodar {
@@ -38,6 +39,22 @@ HistoryChangeResult finish_change(const HistoryFullStore& store, uint64_t count,
 bool valid_append_arguments(std::string_view id, std::string_view timestamp, std::string_view name) {
   return is_guid_text(id) && is_valid_item_timestamp(timestamp) && !name.empty() &&
          is_limited_plain_text(name, kTransformationNameMaxCharacters);
+}
+
+// The undo copy less the rows its delete or clear did not take (trimmed or removed since): those stay gone. The
+// rows the history holds stay in it as they are now; they only place the others.
+std::vector<HistoryItem> undo_rows_to_bring(const HistoryFullStore& store) {
+  std::vector<HistoryItem> rows = *store.undo_items;
+  if (!store.undo_taken) return rows;
+  std::set<std::string> held;
+  for (const auto& item : store.items) {
+    if (auto id = lower_id(item)) held.insert(std::move(*id));
+  }
+  std::erase_if(rows, [&](const HistoryItem& item) {
+    auto id = lower_id(item);
+    return id && !held.contains(*id) && !store.undo_taken->took(HistoryRowVersions::id_key(*id));
+  });
+  return rows;
 }
 
 }  // namespace
@@ -293,13 +310,16 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> clear_unpinned(History
 
 std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFullStore& store) {
   if (!store.undo_items) return HistoryChangeResult{};
-  auto [merged, restored] = merge_missing_items(store.items, *store.undo_items);
+  auto [merged, restored] = merge_missing_items(store.items, undo_rows_to_bring(store));
   bool maintenance_failed = false;
   if (restored > 0) {
+    // Within the limit, as a copy is: the rows brought back are old ones, and go first.
+    trim_to_history_limit(merged, store.max_items);
     RARARODAR_TRY(write_document(store, std::move(merged)));
   }
   if (!remove_file_if_present(store.undo_path())) maintenance_failed = true;
   store.undo_items.reset();
+  store.undo_taken.reset();
   store.undo_count = 0;
   if (restored == 0) return HistoryChangeResult{0, false, maintenance_failed};
   return finish_change(store, restored, maintenance_failed);

@@ -332,9 +332,21 @@ bool replay_exactly(std::vector<HistoryItem>& items, const std::vector<std::vect
   return true;
 }
 
+// The store changes only a row's pin and Timestamp: a document row of another content than the record's was edited
+// elsewhere, and keeps that edit with the record's pin and Timestamp.
+bool content_edited_elsewhere(const HistoryItem& document_row, const HistoryItem& recorded) {
+  return document_row.content_digest() != recorded.content_digest();
+}
+
+HistoryItem with_state_of(HistoryItem row, const HistoryItem& recorded) {
+  if (recorded.has_pin_flag()) row.set_pinned(recorded.is_pinned());
+  if (const auto time = recorded.timestamp()) row.set_timestamp(std::string(*time));
+  return row;
+}
+
 // The records' items onto a document written without them: what they left inserted replaces the document's
-// item of the same Id or goes first; what they erased of the document stays. False, with the items as they were,
-// when the list would not fit the document.
+// item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document stays.
+// False, with the items as they were, when the list would not fit the document.
 bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
   std::vector<HistoryItem> left;
   auto forget = [&left](const nlohmann::json& id) {
@@ -358,8 +370,9 @@ bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vec
                                : items.end();
     if (same != items.end()) {
       const auto index = static_cast<size_t>(same - items.begin());
-      edits.erase(index);
-      edits.insert(index, std::move(item));
+      HistoryItem document_row = edits.erase(index);
+      edits.insert(index, content_edited_elsewhere(document_row, item) ? with_state_of(std::move(document_row), item)
+                                                                       : std::move(item));
     } else {
       edits.insert(0, std::move(item));
     }
@@ -391,6 +404,14 @@ bool names_a_held_row(const std::vector<HistoryItem>& items, const std::vector<s
       return id.is_string() && held.contains(id.get<std::string>());
     });
   });
+}
+
+// The records apply to a document the store wrote before `document` (its latest write): that write and every one
+// since took them in, so an older journal put back has nothing to add, and its rows are older than the store's.
+bool taken_in_since(const HistoryFullStore& store, const ReadJournal& journal, const std::string& document) {
+  const auto& written = store.written_documents;
+  const auto begun = std::ranges::find(written, journal.document);
+  return begun != written.end() && std::find(begun + 1, written.end(), document) != written.end();
 }
 
 bool cut_to(const fs::path& path, size_t length) {
@@ -603,8 +624,8 @@ void replay_history_journal(HistoryFullStore& store) {
                             inserted_bytes(journal->records, rewritten->records)};
     return;
   }
-  if (backup_holds(store, *journal)) {
-    // history.json was rewritten from the document the records apply to: they are in it.
+  if (backup_holds(store, *journal) || taken_in_since(store, *journal, document)) {
+    // history.json was rewritten from the document the records apply to (or one after it): they are in it.
     end_history_journal(store);
     return;
   }

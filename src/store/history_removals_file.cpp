@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rararodar {
@@ -19,6 +20,34 @@ constexpr size_t kRemovalsFileMaxBytes = size_t{1} << 20;
 std::optional<uint64_t> key_from_text(const nlohmann::json& value) {
   if (!value.is_string()) return std::nullopt;
   return key_from_hex(value.get_ref<const std::string&>());
+}
+
+// The keys of a file that is not JSON (cut short): each whole quoted key before the damage.
+std::vector<uint64_t> keys_of_text(std::string_view text) {
+  std::vector<uint64_t> keys;
+  constexpr size_t kQuotedKey = 18;
+  for (size_t open = text.find('"'); open != std::string_view::npos && open + kQuotedKey <= text.size();
+       open = text.find('"', open + 1)) {
+    if (text[open + kQuotedKey - 1] != '"') continue;
+    if (auto key = key_from_hex(text.substr(open + 1, kQuotedKey - 2))) {
+      keys.push_back(*key);
+      open += kQuotedKey - 1;
+    }
+  }
+  return keys;
+}
+
+// The readable keys of the file, oldest first: one damaged element or a cut end costs only what it held.
+std::vector<uint64_t> readable_keys(std::string_view bytes) {
+  const auto list = nlohmann::json::parse(bytes, nullptr, false);
+  if (list.is_discarded()) return keys_of_text(bytes);
+  std::vector<uint64_t> keys;
+  if (!list.is_array()) return keys;
+  keys.reserve(list.size());
+  for (const auto& value : list) {
+    if (auto key = key_from_text(value)) keys.push_back(*key);
+  }
+  return keys;
 }
 
 }  // namespace
@@ -34,15 +63,7 @@ std::expected<void, HistoryFullStoreError> read_history_removals(const std::file
     if (bytes.error().kind == HistoryFullStoreErrorKind::Invalid && bytes.error().link.empty()) return {};
     return std::unexpected(bytes.error());
   }
-  const auto list = nlohmann::json::parse(*bytes, nullptr, false);
-  if (!list.is_array()) return {};
-  std::vector<uint64_t> keys;
-  keys.reserve(list.size());
-  for (const auto& value : list) {
-    auto key = key_from_text(value);
-    if (!key) return {};
-    keys.push_back(*key);
-  }
+  const std::vector<uint64_t> keys = readable_keys(*bytes);
   const bool unsaved = ids.unsaved();
   for (uint64_t key : keys) ids.add_key(key);
   if (!unsaved) ids.mark_saved();

@@ -12,8 +12,9 @@
 
 namespace rararodar {
 
-// Adds the kept removals to `ids`, oldest first. A missing file adds none; so does a damaged one, which the next
-// save replaces. A link, or a failed read, is an error.
+// Adds the kept removals to `ids`, oldest first. A missing file adds none; a damaged one adds the keys it still holds
+// whole (an element of another kind, a cut end cost only themselves), and the next save replaces it. A link, or a
+// failed read, is an error.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> read_history_removals(const std::filesystem::path& path,
                                                                               const std::filesystem::path& data_folder,
                                                                               RemovedItemIds& ids);

@@ -39,6 +39,16 @@ uint64_t HistoryRowVersions::version_key(const Row& row) {
   return mixed(mixed(mixed(mixed(0, row.id), row.timestamp), row.content), row.pin);
 }
 
+// Apart from every version key: its own first value.
+uint64_t HistoryRowVersions::state_key(const Row& row) {
+  return mixed(mixed(mixed(mixed(0x5ea7e, row.id), row.timestamp), row.pin), 0);
+}
+
+bool HistoryRowVersions::known(const Row& row, uint64_t key) const {
+  const auto& versions = versions_of(row.id);
+  return std::ranges::find(versions, key) != versions.end();
+}
+
 HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items) : HistoryRowVersions(items, {}) {}
 
 HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items, KnownVersions known)
@@ -49,17 +59,24 @@ HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items, Kn
     const Row row = row_of(item);
     rows_.push_back(row);
     auto& versions = known_[row.id];
-    const uint64_t key = version_key(row);
-    if (std::ranges::find(versions, key) == versions.end()) versions.push_back(key);
-    if (versions.size() > kKeptVersions) versions.erase(versions.begin(), versions.end() - kKeptVersions);
+    for (const uint64_t key : {version_key(row), state_key(row)}) {
+      if (std::ranges::find(versions, key) == versions.end()) versions.push_back(key);
+    }
+    // About as many states as versions.
+    constexpr size_t kKept = 2 * kKeptVersions;
+    if (versions.size() > kKept) versions.erase(versions.begin(), versions.end() - kKept);
   }
   std::ranges::sort(rows_, {}, &Row::id);
 }
 
-HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items,
-                                            const std::vector<HistoryItem>& also) const {
+HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items, const std::vector<HistoryItem>& also,
+                                            const std::vector<uint64_t>& kept_ids) const {
   KnownVersions known;
-  known.reserve(items.size() + also.size());
+  known.reserve(items.size() + also.size() + kept_ids.size());
+  for (uint64_t id : kept_ids) {
+    auto earlier = known_.find(id);
+    if (earlier != known_.end()) known.emplace(earlier->first, earlier->second);
+  }
   for (const auto* list : {&items, &also}) {
     for (const auto& item : *list) {
       if (!item.id()) continue;
@@ -91,7 +108,13 @@ bool HistoryRowVersions::holds(const HistoryItem& item) const {
 bool HistoryRowVersions::knows(const HistoryItem& item) const {
   if (!item.id()) return false;
   const Row row = row_of(item);
-  return std::ranges::find(versions_of(row.id), version_key(row)) != versions_of(row.id).end();
+  return known(row, version_key(row));
+}
+
+bool HistoryRowVersions::knows_state(const HistoryItem& item) const {
+  if (!item.id()) return false;
+  const Row row = row_of(item);
+  return known(row, state_key(row));
 }
 
 HistoryItem HistoryRowVersions::merged_row(const HistoryItem& ours, const HistoryItem& theirs) const {
@@ -106,7 +129,9 @@ HistoryItem HistoryRowVersions::merged_row(const HistoryItem& ours, const Histor
   if (own_time && (time_changed_here || !their_time || *their_time < *own_time)) {
     merged.set_timestamp(std::string(*own_time));
   }
-  if (ours.has_pin_flag() && (read == nullptr || read->pin != own.pin)) merged.set_pinned(ours.is_pinned());
+  if (ours.has_pin_flag() && (read == nullptr || read->pin != own.pin || knows_state(theirs))) {
+    merged.set_pinned(ours.is_pinned());
+  }
   return merged;
 }
 

@@ -67,14 +67,38 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name) {
   return found == object.end() ? nullptr : &*found;
 }
 
+// The undo copy's rows, their versions added to `versions`; none for a value of another shape, which leaves the
+// undo to bring back what history.json.removed names.
+std::optional<HistoryUndoTaken> undo_taken_from(const nlohmann::json& value,
+                                                HistoryRowVersions::KnownVersions& versions) {
+  if (!value.is_object()) return std::nullopt;
+  const auto* copy = member(value, "Copy");
+  const auto* rows = member(value, "Rows");
+  if (copy == nullptr || rows == nullptr || !rows->is_array()) return std::nullopt;
+  auto copy_fingerprint = fingerprint_from(*copy);
+  if (!copy_fingerprint) return std::nullopt;
+  HistoryUndoTaken undo{std::move(*copy_fingerprint), {}};
+  HistoryRowVersions::KnownVersions known;
+  for (const auto& row : *rows) {
+    auto keys = keys_from(row);
+    if (!keys || keys->empty()) return std::nullopt;
+    undo.rows.push_back(keys->front());
+    if (keys->size() > 1) known[keys->front()].assign(keys->begin() + 1, keys->end());
+  }
+  versions.merge(known);
+  std::ranges::sort(undo.rows);
+  return undo;
+}
+
 }  // namespace
 
 namespace {
 
-// The rows brought back once the write's restored ones are: the latest kRemembered.
+// The rows brought back and not removed since once the write's changes are made: the latest kRemembered.
 std::vector<uint64_t> undone_after(const RemovedItemIds& undone, const HistoryRemovalChange& removals) {
   RemovedItemIds after = undone;
   for (uint64_t key : removals.restored) after.add_key(key);
+  for (uint64_t key : removals.removed) after.erase_key(key);
   return {after.keys().begin(), after.keys().end()};
 }
 
@@ -82,7 +106,8 @@ std::vector<uint64_t> undone_after(const RemovedItemIds& undone, const HistoryRe
 
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
-                                   const std::deque<std::string>& written, const RemovedItemIds& undone) {
+                                   const std::deque<std::string>& written, const RemovedItemIds& undone,
+                                   const std::optional<HistoryUndoTaken>& undo) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
   nlohmann::json known = nlohmann::json::array();
@@ -92,7 +117,19 @@ nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const 
     known.push_back(keys_json(versions.versions_of(HistoryRowVersions::id_key(*item.id()))));
     if (!backup_rows.holds(item)) rows.push_back(item.written());
   }
+  nlohmann::json undo_rows = nullptr;
+  if (undo) {
+    nlohmann::json taken = nlohmann::json::array();
+    for (uint64_t id : undo->rows) {
+      std::vector<uint64_t> keys{id};
+      const auto& known_versions = versions.versions_of(id);
+      keys.insert(keys.end(), known_versions.begin(), known_versions.end());
+      taken.push_back(keys_json(keys));
+    }
+    undo_rows = {{"Copy", fingerprint_json(undo->copy)}, {"Rows", std::move(taken)}};
+  }
   return {{"Ids", std::move(ids)},
+          {"Undo", std::move(undo_rows)},
           {"Removed", keys_json(removals.removed)},
           {"Restored", keys_json(removals.restored)},
           {"Rows", std::move(rows)},
@@ -170,6 +207,7 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
                               std::move(*undone_keys)};
   // Older records have none; one of another shape names no journal, which is then replayed as before.
   if (const auto* journal = member(*value, "Journal")) record.journal = fingerprint_from(*journal);
+  if (const auto* undo = member(*value, "Undo")) record.undo = undo_taken_from(*undo, record.versions);
   for (const auto& text : *written) {
     if (!text.is_string()) return std::nullopt;
     record.written.push_back(text.get<std::string>());

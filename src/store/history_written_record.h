@@ -7,14 +7,15 @@
 // only history.json.removed takes rows away.
 //
 // It holds the data folder it was written in (a record from another folder is none, unless history.json is one of
-// its documents or holds one of its rows), the fingerprint of the
-// write, the fingerprint of the safety copy it leans on (history.json.bak, the document that write replaced), the
-// Ids of its rows in order, only those rows that the safety copy lacks or holds otherwise, and the digests of the
-// versions of each row the store read or wrote (history_row_versions.h), and the fingerprints of the latest
-// documents it wrote, this one last (a history.json that is one of them is an older copy), the removed rows it
-// brought back (RemovedItemIds keys), and the journal the write took every record of (a start that finds that
-// journal still there, the process having died before removing it, replays none of it onto the write). A safety copy other than the one named
-// gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
+// its documents or holds one of its rows), the fingerprint of the write, the fingerprint of the safety copy it leans
+// on (history.json.bak, the document that write replaced), the Ids of its rows in order, only those rows that the
+// safety copy lacks or holds otherwise, and the digests of the versions of each row the store read or wrote
+// (history_row_versions.h), and the fingerprints of the latest documents it wrote, this one last (a history.json
+// that is one of them is an older copy), the removed rows it brought back and has not removed since
+// (RemovedItemIds keys), the rows the undo copy would bring back with their versions (kept through the delete and
+// the undo), and the journal the write took every record of (a start that finds that journal still there, the
+// process having died before removing it, replays none of it onto the write). A safety copy other than the one
+// named gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
 //
 // A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
 // "history.json.bak.prepared") beside the ones in place, which stay whole until history.json is exchanged for the
@@ -26,7 +27,8 @@
 //
 // {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "HistoryWritten": 2, "Ids": [<Id>...],
 //  "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...], "Versions": [[<key>...] for each Id],
-//  "Undone": [<key>...], "Written": [<fingerprint text>...], "Journal": <fingerprint> or null},
+//  "Undone": [<key>...], "Written": [<fingerprint text>...], "Journal": <fingerprint> or null,
+//  "Undo": {"Copy": <fingerprint of history.json.undo>, "Rows": [[<Id key>, <version key>...]...]} or null},
 // a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
 
 #include "store/history_files.h"
@@ -37,6 +39,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -47,6 +50,15 @@
 #include <vector>
 
 namespace rararodar {
+
+// The rows the last delete or clear took (HistoryRowVersions::id_key digests) with the undo copy they were taken
+// with, kept in the record while that copy is there: an undo brings back only these.
+struct HistoryUndoTaken {
+  DocumentFingerprint copy;
+  std::vector<uint64_t> rows;  // sorted
+
+  bool took(uint64_t id) const { return std::ranges::binary_search(rows, id); }
+};
 
 struct HistoryWrittenRecord {
   std::filesystem::path folder;
@@ -60,6 +72,8 @@ struct HistoryWrittenRecord {
   std::vector<uint64_t> undone;
   // The journal whose every record the write holds (its bytes' fingerprint); none when there was none.
   std::optional<DocumentFingerprint> journal;
+  // The undo copy's rows, whose versions are in `versions` too.
+  std::optional<HistoryUndoTaken> undo;
 };
 
 // How many of the latest documents written the record names.
@@ -67,11 +81,13 @@ inline constexpr size_t kWrittenDocumentsKept = 64;
 
 // The part of the record of `items` that does not need the written document's fingerprint: the Ids, the rows
 // that `backup_rows` (the rows of the safety copy the write leaves) lacks or holds otherwise, the versions
-// `versions` knows of each row, the write's removals, the documents written before (`written`), and the rows
-// brought back before (`undone`; those the write restores are added).
+// `versions` knows of each row, the write's removals, the documents written before (`written`), the rows
+// brought back before and not removed since (`undone`; those the write restores are added, those it removes taken
+// off), and the rows an undo would bring back (`undo`) with the versions `versions` knows of them.
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
-                                   const std::deque<std::string>& written, const RemovedItemIds& undone);
+                                   const std::deque<std::string>& written, const RemovedItemIds& undone,
+                                   const std::optional<HistoryUndoTaken>& undo);
 // `written` with the document of `fingerprint` as the latest, within kWrittenDocumentsKept.
 void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint);
 // The record's bytes once the written document's and the safety copy's fingerprints are known; `journal` is the

@@ -44,6 +44,13 @@ std::vector<std::string> file_names(const fs::path& folder) {
   return names;
 }
 
+// What history.json.removed names, as the store kept it.
+bool named_removed(const fs::path& folder, int id) {
+  RemovedItemIds removed;
+  EXPECT_TRUE(read_history_removals(folder / "history.json.removed", folder, removed));
+  return removed.contains(test_id(id));
+}
+
 class HistoryFullStoreTest : public ::testing::Test {
  protected:
   void SetUp() override { reopen(); }
@@ -77,6 +84,18 @@ class HistoryFullStoreTest : public ::testing::Test {
   }
 
   void pin(int id) { ASSERT_TRUE(toggle_pin(store_, test_id(id))); }
+
+  // `older` written back as history.json while the program is stopped, taken in by the start, or while it runs,
+  // taken in by the next copy.
+  void write_back(const std::string& older, bool at_start) {
+    if (at_start) store_ = HistoryFullStore();
+    write_file(history_path(), older);
+    if (at_start) {
+      reopen();
+    } else {
+      capture(99, test::text_data("the copy after"));
+    }
+  }
 
   test::TempFolder folder_;
   HistoryFullStore store_;
@@ -416,23 +435,25 @@ TEST_F(HistoryFullStoreTest, AWriteKilledAtAnyStepKeepsWhatWasSavedAndRemoved) {
 }
 
 // Another program removes rows from history.json while the store holds it. A row the file lacks although it
-// holds a row of the store's that is newer was removed there: it goes at the next copy, is told in the merge's
-// one report, and stays gone when an older copy is written back after a restart. A row newer than all the
-// file holds may have come after the file was made, and a new copy of a removed row's content is a new copy:
+// holds a row of the store's that is newer was removed there: it goes at the next copy and is told in the merge's
+// one report, but it is no removal of the store's (a sync peer that keeps fewer rows drops them so): never named in
+// history.json.removed, it comes back when an older copy is written back after a restart. A row newer than all
+// the file holds may have come after the file was made, and a new copy of a removed row's content is a new copy:
 // both are kept.
-TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
+TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedLeaveTheViewButAreNoRemovalOfTheStores) {
   struct Case {
     const char* name;
     std::vector<int> file;         // the store's rows 3, 2, 1 that the other program leaves
     const char* copy;              // the content copied next, at a later time
     std::vector<int> expected;     // after that copy
     size_t removed;
+    std::vector<int> after_restart;  // after two more copies, the second over an older copy written back
   };
   const Case cases[] = {
-      {"an older row removed", {3, 1}, "five", {5, 3, 1}, 1},
-      {"the two oldest removed", {3}, "five", {5, 3}, 2},
-      {"the newest missing", {2, 1}, "five", {5, 3, 2, 1}, 0},
-      {"the removed row's content copied again", {3, 1}, "copy 2", {2, 3, 1}, 0},
+      {"an older row removed", {3, 1}, "five", {5, 3, 1}, 1, {7, 6, 5, 3, 2, 1}},
+      {"the two oldest removed", {3}, "five", {5, 3}, 2, {7, 6, 5, 3, 2, 1}},
+      {"the newest missing", {2, 1}, "five", {5, 3, 2, 1}, 0, {7, 6, 5, 3, 2, 1}},
+      {"the removed row's content copied again", {3, 1}, "copy 2", {2, 3, 1}, 0, {7, 6, 2, 3, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,13 +481,28 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedStayRemoved) {
     capture(6, test::text_data("six"));
     EXPECT_TRUE(store_.events.empty()) << "told once";
 
+    for (int number : {1, 2, 3}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+
     reopen();
     write_file(history_path(), older);
     capture(7, test::text_data("seven"));
-    std::vector<std::string> after_restart = {test_id(7), test_id(6)};
-    after_restart.insert(after_restart.end(), expected.begin(), expected.end());
-    EXPECT_EQ(ids(), after_restart);
+    EXPECT_EQ(ids(), test_ids(c.after_restart)) << "the rows the file lacked are back from the older copy";
   }
+}
+
+// At the limit, a copy meets a history.json of another program's that lacks an older pinned row: the merged list
+// is trimmed once that row is gone, so the copy pushes out no row the limit no longer asks for.
+TEST_F(HistoryFullStoreTest, ACopyOverAFileLackingRowsTrimsOnlyWhatTheLimitStillAsks) {
+  capture(1, test::text_data("one"), 3);
+  pin(1);
+  for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)), 3);
+  std::vector<json> newest = json::parse(read_file(history_path()));
+  ASSERT_EQ(newest.size(), 3u);
+  newest.pop_back();
+  write_file(history_path(), write_json_pretty(json(newest)));
+  capture(4, test::text_data("four"), 3);
+  EXPECT_EQ(ids(), test_ids({4, 3, 2}));
+  EXPECT_EQ(ids_of(read_file(history_path())), test_ids({4, 3, 2}));
 }
 
 // Another program edits a row of history.json (same Id, other text): the next change keeps the row as it wrote
@@ -1429,13 +1465,6 @@ TEST(HistoryFullStoreOnAFullDisk, RefusedWritesNameTheReason) {
   EXPECT_EQ(list_entries(store)->size(), 3u);
 }
 
-// What history.json.removed names, as the store kept it.
-bool named_removed(const fs::path& folder, int id) {
-  RemovedItemIds removed;
-  EXPECT_TRUE(read_history_removals(folder / "history.json.removed", folder, removed));
-  return removed.contains(test_id(id));
-}
-
 std::vector<int> numbers_of(const std::vector<std::string>& ids) {
   std::vector<int> numbers;
   for (const auto& id : ids) numbers.push_back(std::stoi(id.substr(id.size() - 12)));
@@ -1545,34 +1574,43 @@ TEST_F(HistoryFullStoreTest, AHistoryPutInPlaceWhileStoppedKeepsToTheSettingsLim
   }
 }
 
-// An older history.json is written back after the user pinned or unpinned a row, while the program runs or
-// while it is stopped: the row keeps the user's later pin, in the list and in the file, also after a restart.
+// The pin of a row as the store holds it, and as history.json holds it.
+std::pair<bool, bool> pin_held_and_written(const HistoryFullStore& store, const fs::path& history, int number) {
+  const auto held = std::ranges::find(store.items, test_id(number), [](const HistoryItem& item) { return *item.id(); });
+  EXPECT_NE(held, store.items.end()) << number;
+  const json written = json::parse(read_file(history));
+  const auto row = std::ranges::find(written, json(test_id(number)), [](const json& item) { return item["Id"]; });
+  EXPECT_NE(row, written.end()) << number;
+  if (held == store.items.end() || row == written.end()) return {false, false};
+  return {held->is_pinned(), (*row)["IsPinned"].get<bool>()};
+}
+
+// An older history.json is written back after the user pinned or unpinned a row (and deleted it and brought it
+// back by an undo, also across a restart), while the program runs or while it is stopped: the row keeps the user's
+// later pin, in the list and in the file, also after a restart.
 TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackKeepsThePinsMadeSince) {
+  const char* const betweens[] = {"", ", deleted and undone", ", deleted, a restart, undone"};
   for (const bool pinned_first : {false, true}) {
-    for (const bool at_start : {false, true}) {
-      SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + (at_start ? ", at the start" : ", running"));
-      start_afresh();
-      for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-      if (pinned_first) pin(1);
-      const std::string older = read_file(history_path());
-      pin(1);
-      const bool expected = !pinned_first;
-      if (at_start) store_ = HistoryFullStore();
-      write_file(history_path(), older);
-      if (at_start) {
+    for (const std::string between : betweens) {
+      for (const bool at_start : {false, true}) {
+        SCOPED_TRACE(std::string(pinned_first ? "an unpin" : "a pin") + between +
+                     (at_start ? ", at the start" : ", running"));
+        start_afresh();
+        for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+        if (pinned_first) pin(1);
+        const std::string older = read_file(history_path());
+        pin(1);
+        if (!between.empty()) {
+          ASSERT_TRUE(delete_item(store_, test_id(1)));
+          if (between.find("restart") != std::string::npos) reopen();
+          ASSERT_TRUE(undo_removal(store_));
+        }
+        write_back(older, at_start);
+        const bool expected = !pinned_first;
+        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(expected, expected));
         reopen();
-      } else {
-        capture(4, test::text_data("four"));
+        EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, expected) << "after a restart";
       }
-      for (const json& written : {json(test::item_values(store_.items)), json::parse(read_file(history_path()))}) {
-        const auto row = std::ranges::find(written, json(test_id(1)), [](const json& item) { return item["Id"]; });
-        ASSERT_NE(row, written.end());
-        EXPECT_EQ((*row)["IsPinned"], expected);
-      }
-      reopen();
-      const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
-      ASSERT_NE(row, store_.items.end());
-      EXPECT_EQ(row->is_pinned(), expected) << "after a restart";
     }
   }
 }
@@ -1879,6 +1917,189 @@ TEST_F(HistoryFullStoreTest, AnUndoneRowStaysWhateverFollows) {
     EXPECT_TRUE(holds_all(ids_of(read_file(history_path())), {3, 2, 1}));
     reopen();
     EXPECT_TRUE(holds_all(ids(), {3, 2, 1}));
+  }
+}
+
+// A row copied again and again (each copy a new version of it, more than the store keeps digests of) and pinned;
+// then a history.json the store wrote before all that is written back: every row of a document of the store's own
+// is an older copy, so the row keeps its pin and its latest time.
+TEST_F(HistoryFullStoreTest, AnOlderDocumentOfTheStoresIsAnOlderCopyOfARowCopiedOften) {
+  for (const bool at_start : {false, true}) {
+    SCOPED_TRACE(at_start ? "written back while stopped" : "written back while running");
+    start_afresh();
+    capture(1, test::text_data("often"));
+    capture(2, test::text_data("two"));
+    const std::string older = read_file(history_path());
+    pin(1);
+    std::string latest;
+    for (int again = 1; again <= static_cast<int>(HistoryRowVersions::kKeptVersions) + 2; ++again) {
+      char time[32];
+      std::snprintf(time, sizeof time, "2024-05-01T12:01:%02d.000", again);
+      latest = time;
+      ASSERT_TRUE(append_item(store_, test_id(100 + again), latest, test::text_data("often"), nullptr, kCapture, 100));
+    }
+    write_back(older, at_start);
+    EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(true, true));
+    const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(row, store_.items.end());
+    EXPECT_EQ(row->timestamp().value_or(""), latest);
+  }
+}
+
+// A side file put back older, or damaged, while the program is stopped: nothing the user did since is undone.
+TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserDidSince) {
+  const fs::path removals = folder_.path() / "history.json.removed";
+  const fs::path journal = folder_.path() / "history.json.journal";
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"an older .removed after an undo", [&] {
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         const std::string older_removals = read_file(removals);
+         ASSERT_TRUE(undo_removal(store_));
+         store_ = HistoryFullStore();
+         write_file(removals, older_removals);
+         reopen();
+         EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "the row brought back stays";
+       }},
+      {"an older .journal after a later unpin and a hand edit", [&] {
+         store_.journal_from_bytes = 0;
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         pin(1);
+         ASSERT_TRUE(fs::exists(journal));
+         const std::string older_journal = read_file(journal);
+         store_.journal_from_bytes = kHistoryJournalFromBytes;
+         pin(1);
+         json edited = json::parse(read_file(history_path()));
+         edited[1]["OriginalClipboardData"]["TextData"] = "edited by hand";
+         write_file(history_path(), edited.dump());
+         capture(4, test::text_data("four"));
+         store_ = HistoryFullStore();
+         write_file(journal, older_journal);
+         for (int start = 0; start < 2; ++start) {
+           reopen();
+           EXPECT_EQ(ids(), test_ids({4, 3, 2, 1}));
+           EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, false) << "the later unpin stays";
+           EXPECT_EQ(store_.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand");
+         }
+       }},
+      {"a .removed with one bad element, or cut short", [&] {
+         for (int number : {1, 2, 3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+         const std::string older = read_file(history_path());
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         ASSERT_TRUE(delete_item(store_, test_id(3)));
+         const json kept = json::parse(read_file(removals));
+         ASSERT_EQ(kept.size(), 2u);
+         for (const std::string& damaged : {"[1, " + kept[0].dump() + ", \"zz\", " + kept[1].dump() + "]",
+                                            "[" + kept[0].dump() + ",\n" + kept[1].dump().substr(0, 9)}) {
+           SCOPED_TRACE(damaged);
+           store_ = HistoryFullStore();
+           write_file(removals, damaged);
+           write_file(history_path(), older);
+           reopen();
+           EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "a readable removal is kept";
+           EXPECT_TRUE(holds_all(ids(), {4, 1}));
+         }
+       }},
+      {"an older .undo", [&] {
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         ASSERT_TRUE(delete_item(store_, test_id(3)));
+         const std::string older_undo = read_file(folder_.path() / "history.json.undo");
+         capture(4, test::text_data("four"));
+         ASSERT_TRUE(clear_unpinned(store_));
+         store_ = HistoryFullStore();
+         write_file(folder_.path() / "history.json.undo", older_undo);
+         reopen();
+         ASSERT_TRUE(undo_removal(store_));
+         EXPECT_EQ(ids(), test_ids({})) << "the deleted row 3 and the cleared ones stay gone";
+       }},
+      {"a damaged .written beside the journal and a hand edit", [&] {
+         capture(1, test::text_data("one"));
+         capture(2, test::text_data("two"));
+         store_.journal_from_bytes = 0;
+         capture(3, test::text_data("three"));
+         pin(1);
+         ASSERT_TRUE(fs::exists(journal));
+         store_ = HistoryFullStore();
+         json edited = json::parse(read_file(history_path()));
+         ASSERT_EQ(edited[1]["Id"], test_id(1));
+         edited[1]["OriginalClipboardData"]["TextData"] = "edited by hand";
+         write_file(history_path(), edited.dump());
+         write_file(folder_.path() / "history.json.written", "{}");
+         reopen();
+         EXPECT_EQ(ids(), test_ids({3, 2, 1}));
+         EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, true) << "the journal's pin";
+         EXPECT_EQ(store_.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand");
+       }},
+      {"a directory in place of .written", [&] {
+         capture(1, test::text_data("one"));
+         const fs::path record = folder_.path() / "history.json.written";
+         fs::remove(record);
+         fs::create_directory(record);
+         capture(2, test::text_data("two"));
+         store_ = HistoryFullStore();
+         reopen();
+         ASSERT_FALSE(store_.notices.empty());
+         EXPECT_NE(store_.notices.back().find(record.string()), std::string::npos) << store_.notices.back();
+         for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+         reopen();
+         EXPECT_EQ(ids(), test_ids({4, 3, 2, 1}));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    c.run();
+  }
+}
+
+// Another program's editor saves a row it edited from its copy of history.json made before the store pinned the
+// row: the edit and the store's pin both stay, whether the pin went to the journal or into history.json.
+TEST_F(HistoryFullStoreTest, AnEditMadeFromACopyBeforeAPinKeepsBothTheEditAndThePin) {
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "through the journal" : "written whole");
+    start_afresh();
+    if (journal) store_.journal_from_bytes = 0;
+    capture(1, test::text_data("one"));
+    capture(2, test::text_data("two"));
+    json edited = json::parse(read_file(history_path()));
+    pin(1);
+    const auto row = std::ranges::find(edited, json(test_id(1)), [](const json& item) { return item["Id"]; });
+    ASSERT_NE(row, edited.end());
+    (*row)["OriginalClipboardData"]["TextData"] = "edited by hand";
+    write_file(history_path(), edited.dump());
+    capture(3, test::text_data("three"));
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(true, true)) << "start " << start;
+      const auto text = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+      ASSERT_NE(text, store_.items.end());
+      EXPECT_EQ(text->json()["OriginalClipboardData"]["TextData"], "edited by hand");
+      reopen();
+    }
+  }
+}
+
+// A row pinned at a delete of another, unpinned since and trimmed by later copies at MaxHistoryItems 5: the undo,
+// at once or after a restart, brings back only the deleted row, and the history stays within the limit.
+TEST_F(HistoryFullStoreTest, AnUndoBringsBackOnlyWhatItsDeleteTookWithinTheLimit) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "running");
+    start_afresh();
+    for (int number : {1, 2, 3, 4, 5}) capture(number, test::text_data("copy " + std::to_string(number)), 5);
+    pin(1);
+    ASSERT_TRUE(delete_item(store_, test_id(3)));
+    pin(1);
+    for (int number : {6, 7}) capture(number, test::text_data("copy " + std::to_string(number)), 5);
+    ASSERT_EQ(ids(), test_ids({7, 6, 5, 4, 2})) << "the unpinned row 1 was trimmed";
+    if (restart) reopen(5);
+    ASSERT_TRUE(undo_removal(store_));
+    EXPECT_EQ(ids(), test_ids({7, 6, 5, 4, 3}));
+    EXPECT_EQ(ids_of(read_file(history_path())), test_ids({7, 6, 5, 4, 3}));
+    reopen(5);
+    EXPECT_EQ(ids(), test_ids({7, 6, 5, 4, 3}));
   }
 }
 

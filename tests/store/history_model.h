@@ -24,6 +24,9 @@ struct ModelRow {
   std::optional<std::string> edited_text;  // an outside edit not yet seen by the store
   std::set<std::pair<std::string, bool>> versions;  // the texts and pins the store held the row with
   bool removal_asked = false;  // a delete, clear or trim took it, told or not: history.json.removed may name it
+  bool undone = false;         // an undo told saved brought it back: history.json.written lists it so
+  // Another program's history.json lacked it (a peer that keeps fewer rows): it may leave, but is no removal.
+  bool left_with_peer = false;
 };
 
 // A row as the store holds it.
@@ -48,8 +51,10 @@ class HistoryModel {
   const std::map<std::string, ModelRow>& rows() const { return rows_; }
 
   void copied(const std::string& id, const std::string& text) { rows_[id] = ModelRow{RowExpectation::Present, false, {text}, {}}; }
+  // A row another program's file lacked, not yet taken in, may leave with that file before the removal, which then
+  // names nothing: a copy put back may bring it again.
   void removed(const std::string& id) {
-    rows_[id].expected = RowExpectation::Absent;
+    rows_[id].expected = rows_[id].left_with_peer ? RowExpectation::Either : RowExpectation::Absent;
     rows_[id].removal_asked = true;
   }
   // A removal that was never told saved.
@@ -122,25 +127,29 @@ class HistoryModel {
   // The last digits that tell the test's Ids apart.
   static std::string short_id(const std::string& id) { return id.size() > 6 ? id.substr(id.size() - 6) : id; }
 
-  // After a check that passed: what the store shows settles every change that was never told saved.
-  void settle(const std::vector<ObservedRow>& observed, bool file_read = true) {
+  // After a check that passed: what the store shows settles every change that was never told saved. `at_limit`: the
+  // store holds as many rows as the limit allows, so a trim may have taken any row it lacks.
+  void settle(const std::vector<ObservedRow>& observed, bool file_read = true, bool at_limit = true) {
     std::map<std::string, const ObservedRow*> held;
     for (const auto& row : observed) held.emplace(row.id, &row);
     for (auto& [id, row] : rows_) {
       if (file_read) row.edited_text.reset();
       const auto found = held.find(id);
       if (found == held.end()) {
-        // Gone through the limit: the user may see it again only from a file put back.
+        // Gone through the limit, or with another program's file: the user may see it again only from a file put
+        // back. At the limit a trim may have taken it, whatever was expected of it.
         if (row.expected == RowExpectation::Present) {
           row.expected = RowExpectation::Either;
-          row.removal_asked = true;
+          row.removal_asked = !row.left_with_peer || at_limit;
         }
+        row.removal_asked = row.removal_asked || (row.left_with_peer && at_limit);
         continue;
       }
       row.texts.insert(found->second->text);
       row.versions.emplace(found->second->text, found->second->pinned);
       // Rows held from before history.json was replaced: what the store makes of that file is still to come.
       if (!file_read) continue;
+      row.left_with_peer = false;
       row.expected = RowExpectation::Present;
       if (!row.pinned) row.pinned = found->second->pinned;
     }

@@ -12,6 +12,7 @@
 #include "common/json.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
+#include "store/history_removals_file.h"
 #include "store/history_trimming.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <deque>
+#include <cctype>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -46,6 +49,10 @@ constexpr size_t kUndoFile = 2;
 constexpr size_t kRecordFile = 3;
 constexpr size_t kJournalFile = 4;
 constexpr size_t kRemovalsFile = 5;
+
+// The class of a failing sequence that the store cannot do better in.
+constexpr const char* kUnknowable =
+    "unknowable: a side file that was the only place of a row's latest state, removed by another program";
 
 // The bytes of each of the history's files; none where there is none.
 using FolderFiles = std::array<std::optional<std::string>, kFileNames.size()>;
@@ -216,7 +223,7 @@ struct UserChange {
   std::function<std::string(HistoryFullStore&)> run;
   std::function<void(HistoryModel&, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after)> told;
   std::function<void(HistoryModel&)> untold;
-  bool trims = false;  // a copy: the limit holds after it
+  bool trims = false;  // a copy or an undo: the limit holds after it
 };
 
 class HistorySequence {
@@ -261,6 +268,27 @@ class HistorySequence {
 
   uint64_t steps_taken() const { return steps_.size(); }
 
+  // What went wrong first, as a class for the run's counts. A fault of rows whose latest state only a side file
+  // another program replaced or removed held is one the store cannot know of.
+  std::string fault_class() const {
+    if (faults_.empty()) return {};
+    const std::string& fault = faults_.front();
+    const size_t rows = fault.find(" rows ");
+    const size_t colon = fault.find(':');
+    if (rows == std::string::npos || colon == std::string::npos || rows > colon || !std::isdigit(fault[0])) {
+      for (const char* kind :
+           {"a second start shows other rows", "failed", "threw", "does not read", "over the limit"}) {
+        if (fault.find(kind) != std::string::npos) return kind;
+      }
+      return fault;
+    }
+    std::istringstream ids(fault.substr(colon + 1));
+    bool unknowable = true;
+    for (std::string id; ids >> id;) unknowable = unknowable && id != "..." && only_in_side_file_.contains(id);
+    if (unknowable) return kUnknowable;
+    return "rows " + fault.substr(rows + 6, colon - rows - 6);
+  }
+
   std::string report() const {
     std::string text = "seed " + std::to_string(seed_) + " (RARARODAR_MODEL_SEED=" + std::to_string(seed_) + ")\n";
     for (size_t index = 0; index < steps_.size(); ++index) text += "  " + std::to_string(index + 1) + ". " + steps_[index] + "\n";
@@ -286,9 +314,11 @@ class HistorySequence {
     if (roll < 59) return clear();
     if (roll < 64) return undo();
     if (roll < 67) return lower_limit();
-    if (roll < 77) return write_back();
-    if (roll < 82) return outside_edit();
-    if (roll < 85) return kill_then_write_back_in_place();
+    if (roll < 75) return write_back();
+    if (roll < 79) return outside_edit();
+    if (roll < 82) return peer_keeps_fewer();
+    if (roll < 85) return side_file_put_back();
+    if (roll < 88) return kill_then_write_back_in_place();
     log("the program ends");
     store_.reset();
   }
@@ -299,10 +329,12 @@ class HistorySequence {
       kill_next_ = true;
       return;
     }
-    if (roll < 35) return write_back();
-    if (roll < 45) return outside_edit();
-    if (roll < 50) return restore_many();
-    if (roll < 55) return move_data_folder();
+    if (roll < 30) return write_back();
+    if (roll < 38) return outside_edit();
+    if (roll < 43) return restore_many();
+    if (roll < 48) return peer_keeps_fewer();
+    if (roll < 53) return side_file_put_back();
+    if (roll < 58) return move_data_folder();
     start();
   }
 
@@ -318,11 +350,14 @@ class HistorySequence {
                    : test::text_data(text);
     const uint64_t limit = limit_;
     // The rows a copy at the limit trims, which one that is never told saved may have trimmed and named removed.
+    // The pinned rows count towards the limit too.
     std::vector<std::string> trimmable;
+    const auto pinned = static_cast<size_t>(std::ranges::count_if(store_->items, &HistoryItem::is_pinned));
+    const size_t unpinned_kept = effective_history_limit(limit) - std::min<size_t>(pinned, effective_history_limit(limit));
     size_t kept_unpinned = 0;
     for (const auto& item : store_->items) {
       if (item.is_pinned()) continue;
-      if (++kept_unpinned >= effective_history_limit(limit)) trimmable.emplace_back(item.id().value_or(""));
+      if (++kept_unpinned >= unpinned_kept) trimmable.emplace_back(item.id().value_or(""));
     }
     change({std::string(with_image ? "copy with an image " : "copy ") + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) {
@@ -379,6 +414,10 @@ class HistorySequence {
     }
     // An undo copy of another data folder's gives its rows back to a user who asks for them.
     const bool foreign_undo = untrusted_[kUndoFile];
+    // An undo that brings a row back writes the history, within the limit.
+    const bool brings_rows = std::ranges::any_of(undoable, [&](const std::string& id) {
+      return std::ranges::none_of(store_->items, [&](const HistoryItem& item) { return item.id() == id; });
+    });
     change({"undo", [](HistoryFullStore& store) { return told_of(undo_removal(store)); },
             [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
               std::set<std::string> held;
@@ -386,7 +425,11 @@ class HistorySequence {
               for (const auto& row : after) {
                 if (held.contains(row.id)) continue;
                 if (model.rows().contains(row.id)) {
-                  model.rows()[row.id].expected = RowExpectation::Present;
+                  // Back with its versions: no more a removal that history.json.removed may name.
+                  auto& back = model.rows()[row.id];
+                  back.expected = RowExpectation::Present;
+                  back.removal_asked = false;
+                  back.undone = true;
                 } else if (foreign_undo) {
                   // Removed in the other folder, whose list of removals may come too: nothing is owed of them.
                   model.arrived(row.id, row.pinned, row.text);
@@ -399,7 +442,8 @@ class HistorySequence {
               for (const auto& id : undoable) {
                 if (model.rows().contains(id) && model.rows()[id].expected == RowExpectation::Absent) model.unsure(id);
               }
-            }});
+            },
+            brings_rows});
   }
 
   void lower_limit() {
@@ -431,7 +475,8 @@ class HistorySequence {
       if (!told) {
         const std::string refused = ended.told.value_or("it ended the process");
         if (!ended.killed && !refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
-        return user_change.untold(model_);
+        untold_write(user_change);
+        return;
       }
       user_change.told(model_, before, told->first);
       check(told->first, user_change.trims, read_history(files_before, files_after), files_before);
@@ -442,7 +487,7 @@ class HistorySequence {
     store_->events.clear();
     if (const std::string refused = user_change.run(*store_); !refused.empty()) {
       log(user_change.name + ", not saved (" + refused + ")");
-      user_change.untold(model_);
+      untold_write(user_change);
       if (!refused.starts_with("refused: ")) faults_.push_back(user_change.name + " failed: " + refused);
       return;
     }
@@ -455,6 +500,13 @@ class HistorySequence {
     check(observe(*store_), user_change.trims, read_history(files_before, files_after), files_before);
   }
 
+  // A change never told saved may have written a merge of another program's file and trimmed it at the limit: a row
+  // that file lacked may then be named removed.
+  void untold_write(const UserChange& user_change) {
+    user_change.untold(model_);
+    for (auto& [id, row] : model_.rows()) row.removal_asked = row.removal_asked || row.left_with_peer;
+  }
+
   // --- what other programs do ---------------------------------------------------------------------------------
 
   // An earlier history.json written back, each side file kept, removed, cut short, older, of another data
@@ -465,10 +517,11 @@ class HistorySequence {
     std::string what = "history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) + " written back";
     FolderFiles files = read_folder_files(folder_);
     files[kHistoryFile] = snapshot[kHistoryFile];
-    what += change_side_files(files);
+    const auto changed = change_side_files(files, what);
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
     expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
     log(what + (store_ ? " while the program runs" : ""));
+    note_states_only_in(changed, snapshot[kHistoryFile]);
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
   }
 
@@ -526,13 +579,80 @@ class HistorySequence {
     }
   }
 
-  // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which.
-  std::string change_side_files(FolderFiles& files) {
-    std::string what;
+  // Another program's history.json that keeps only the newest rows of the file (a sync peer with a lower limit):
+  // the rows it lacks may leave the history, but they are no removal of the user's.
+  void peer_keeps_fewer() {
+    const std::optional<std::string> bytes = read_folder_files(folder_)[kHistoryFile];
+    const auto rows = rows_of_document(bytes);
+    const json document = json::parse(bytes.value_or(""), nullptr, false);
+    if (!document.is_array() || document.size() < 2) return;
+    const size_t kept = 1 + pick(document.size() - 1);
+    json fewer = json::array();
+    for (size_t index = 0; index < kept; ++index) fewer.push_back(document[index]);
+    test::write_file(history_path(), write_json_pretty(fewer));
+    std::set<std::string> in_file;
+    for (size_t index = 0; index < kept && index < rows.size(); ++index) in_file.insert(rows[index].id);
+    for (auto& [id, row] : model_.rows()) {
+      if (in_file.contains(id)) continue;
+      row.left_with_peer = row.left_with_peer || row.expected == RowExpectation::Present;
+      // An edit not yet seen goes with its row, and a row the store never opened goes with the file.
+      row.edited_text.reset();
+      if (row.versions.empty() && row.expected == RowExpectation::Present) model_.unsure(id);
+    }
+    // Each row it lacks is older than those it holds.
+    for (size_t index = kept; index < rows.size(); ++index) {
+      if (!model_.rows().contains(rows[index].id)) continue;
+      model_.unsure(rows[index].id);
+      model_.unsure_pin(rows[index].id);
+    }
+    expect_removals_elsewhere(rows_of_document(test::read_file(history_path())));
+    log("another program's history.json keeping its " + std::to_string(kept) + " newest rows of " +
+        std::to_string(document.size()) + (store_ ? " while the program runs" : ""));
+  }
+
+  // One side file put back as it was after an earlier step.
+  void side_file_put_back() {
+    if (step_files_.empty()) return;
+    const size_t index = 1 + pick(kFileNames.size() - 1);
+    const size_t older = pick(step_files_.size());
+    FolderFiles files = read_folder_files(folder_);
+    if (files[index] == step_files_[older].second[index]) return;
+    files[index] = step_files_[older].second[index];
+    put_file(folder_ / kFileNames[index], files[index]);
+    untrusted_[index] = true;
+    std::array<bool, kFileNames.size()> changed{};
+    changed[index] = true;
+    note_states_only_in(changed, files[kHistoryFile]);
+    const std::string name(kFileNames[index].substr(std::string_view("history.json").size()));
+    log(name + " of " + std::to_string(step_files_[older].first) + " put back" +
+        (store_ ? " while the program runs" : ""));
+  }
+
+  // The rows whose latest state, as the store last showed them, `document` lacks while a side file that held it was
+  // replaced or removed (`changed`): that file was its only place, which the store cannot know of.
+  void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
+                           const std::optional<std::string>& document) {
+    if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
+    std::map<std::string, ObservedRow> in_file;
+    for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
+    for (const auto& row : last_seen_) {
+      const auto found = in_file.find(row.id);
+      if (found == in_file.end() || !(found->second == row)) only_in_side_file_.insert(HistoryModel::short_id(row.id));
+    }
+    if (!changed[kUndoFile] || !store_ || !store_->undo_items) return;
+    for (const auto& item : *store_->undo_items)
+      only_in_side_file_.insert(HistoryModel::short_id(std::string(item.id().value_or(""))));
+  }
+
+  // Each side file kept, removed, cut short, older, of another data folder or of another JSON type; says which in
+  // `what`, and gives the ones changed.
+  std::array<bool, kFileNames.size()> change_side_files(FolderFiles& files, std::string& what) {
+    std::array<bool, kFileNames.size()> changed{};
     for (size_t index = 1; index < kFileNames.size(); ++index) {
       const size_t fate = pick(10);
       if (fate < 4) continue;
       untrusted_[index] = true;
+      changed[index] = true;
       std::optional<std::string>& file = files[index];
       const std::string name(kFileNames[index].substr(std::string_view("history.json").size()));
       if (fate < 5) {
@@ -553,7 +673,7 @@ class HistorySequence {
         what += ", " + name + " retyped";
       }
     }
-    return what;
+    return changed;
   }
 
   // What the user may see of a document written back. One the store wrote is an older copy of its rows; of one
@@ -575,8 +695,11 @@ class HistorySequence {
     if (!own_document) expect_removals_elsewhere(in_file);
     for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
-      // A row back after a removal has no later state of the store's to give way to.
-      if (known != model_.rows().end() && known->second.removal_asked) model_.unsure_pin(row.id);
+      // A row back after a removal, or after another program's file dropped it, has no later state of the store's to
+      // give way to.
+      if (known != model_.rows().end() && (known->second.removal_asked || known->second.left_with_peer)) {
+        model_.unsure_pin(row.id);
+      }
       if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
         if (!own_document && known != model_.rows().end()) {
           known->second.texts.insert(row.text);
@@ -746,7 +869,8 @@ class HistorySequence {
     for (auto& [id, row] : model_.rows()) {
       // Without the store's own list of removals, older side files may bring back what the user removed, and an
       // older list may take what it named once.
-      if (untrusted_[kRemovalsFile] && row.removal_asked) {
+      // A row brought back stays over an older list while the record says it was undone.
+      if (untrusted_[kRemovalsFile] && (row.removal_asked || (row.undone && untrusted_[kRecordFile]))) {
         model_.unsure(id);
         model_.unsure_pin(id);
       }
@@ -803,15 +927,36 @@ class HistorySequence {
   // The store's rows after an action against the model; `read` is the folder as the action found it.
   bool check(const std::vector<ObservedRow>& rows, bool limit_holds, bool file_read, const FolderFiles& read) {
     auto faults = model_.faults_of(rows, {effective_history_limit(limit_), limit_holds, file_read});
+    // Below the limit no trim took a row: one another program's file lacked is then named removed by no one.
+    const bool at_limit = rows.size() >= effective_history_limit(limit_);
+    if (!untrusted_[kRemovalsFile] && !at_limit) {
+      if (auto named = rows_named_removed_of_peers(); !named.empty()) faults.push_back(named);
+    }
     if (!faults.empty()) {
       faults_.insert(faults_.end(), faults.begin(), faults.end());
       return false;
     }
-    model_.settle(rows, file_read);
+    model_.settle(rows, file_read, at_limit);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
     last_seen_ = rows;
     return true;
+  }
+
+  // The rows another program's file lacked that history.json.removed names, though the user removed none of them.
+  std::string rows_named_removed_of_peers() const {
+    RemovedItemIds removed;
+    if (!read_history_removals(folder_ / "history.json.removed", folder_, removed)) return {};
+    std::string ids;
+    size_t count = 0;
+    for (const auto& [id, row] : model_.rows()) {
+      if (!row.left_with_peer || row.removal_asked || !removed.contains(id)) continue;
+      ++count;
+      ids += " " + HistoryModel::short_id(id);
+    }
+    if (count == 0) return {};
+    return std::to_string(count) + " of " + std::to_string(last_seen_.size()) +
+           " rows another program's file lacked, named removed:" + ids;
   }
 
   // The rows of these documents as versions the store knows (read, or written by a process killed after).
@@ -859,6 +1004,10 @@ class HistorySequence {
 
   void keep_snapshot() {
     const FolderFiles files = read_folder_files(folder_);
+    if (step_files_.empty() || step_files_.back().second != files) {
+      step_files_.emplace_back(steps_.size(), files);
+      if (step_files_.size() > 16) step_files_.pop_front();
+    }
     if (!files[kHistoryFile] || (!snapshots_.empty() && snapshots_.back()[kHistoryFile] == files[kHistoryFile])) return;
     // The latest ones only: the store knows its own documents for a few dozen writes back.
     if (snapshots_.size() == 16) {
@@ -887,6 +1036,8 @@ class HistorySequence {
   bool record_elsewhere_ = false;       // the folder moved since the store last wrote its record
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
+  std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
+  std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
   std::vector<std::string> steps_;
   std::vector<std::string> faults_;
@@ -899,17 +1050,25 @@ TEST(HistoryModel, RandomSequencesLoseNothingTheUserKept) {
   const uint64_t steps = environment_number("RARARODAR_MODEL_STEPS", 40);
   uint64_t failures = 0;
   uint64_t steps_taken = 0;
+  std::map<std::string, std::vector<uint64_t>> seeds_of_class;
   for (uint64_t seed = first; seed < first + count; ++seed) {
     HistorySequence sequence(seed);
     const bool passed = sequence.run(steps);
     steps_taken += sequence.steps_taken();
     if (!passed) {
       ++failures;
+      seeds_of_class[sequence.fault_class()].push_back(seed);
       ADD_FAILURE() << sequence.report();
     }
   }
   std::printf("history model: %llu sequences, %llu steps, %llu failures\n", static_cast<unsigned long long>(count),
               static_cast<unsigned long long>(steps_taken), static_cast<unsigned long long>(failures));
+  for (const auto& [fault, seeds] : seeds_of_class) {
+    std::string listed;
+    for (size_t index = 0; index < seeds.size() && index < 12; ++index) listed += " " + std::to_string(seeds[index]);
+    std::printf("  %zu x %s (seeds%s%s)\n", seeds.size(), fault.c_str(), listed.c_str(),
+                seeds.size() > 12 ? " ..." : "");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include "common/ascii.h"
 #include "common/try.h"
-#include "common/utf.h"
 #include "store/content_hash.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_files.h"
@@ -361,12 +360,9 @@ std::expected<std::optional<Bgra8Image>, HistoryFullStoreError> read_history_ite
   auto reference = original_data_image_path(item_value);
   if (!reference) return std::optional<Bgra8Image>();
 
-  const fs::path asset{std::string(*reference)};
-  if (!asset.is_absolute() || !asset.has_parent_path()) return std::unexpected(HistoryFullStoreError::invalid());
-  if (asset.parent_path().lexically_normal() != images_dir) return std::unexpected(HistoryFullStoreError::invalid());
-  const std::string name = asset.filename().string();
-  if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::unexpected(HistoryFullStoreError::invalid());
-  auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, name, kImageAssetMaxBytes));
+  const auto name = asset_name_of_reference(*reference, images_dir);
+  if (!name) return std::unexpected(HistoryFullStoreError::invalid());
+  auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, *name, kImageAssetMaxBytes));
   auto image = RARARODAR_TRY(decode_image_asset(bytes));
 
   auto after = read_history_file_limited(path, folder);

@@ -41,7 +41,7 @@ std::unexpected<HistoryFullStoreError> invalid() { return std::unexpected(Histor
 
 [[nodiscard]] std::expected<Bgra8Image, HistoryFullStoreError> image_from_stored_path(const std::string& path,
                                                                        const std::filesystem::path& images_dir) {
-  auto name = asset_name_in_images_folder(path, images_dir);
+  auto name = asset_name_of_reference(path, images_dir);
   if (!name) return invalid();
   auto bytes = RARARODAR_TRY(read_file_in_folder(images_dir, *name, kImageAssetMaxBytes));
   return decode_image_asset(bytes);

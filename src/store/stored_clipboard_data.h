@@ -18,7 +18,7 @@ namespace rararodar {
     const HistoryFullStore& store, const ClipboardData& data, std::vector<std::filesystem::path>& pending_ledgers);
 
 // A stored record back to ClipboardData. A record is outside input: its image path is honoured only when it
-// names a plain file in `images_dir`, which is then read there without following a link.
+// names a plain file in `images_dir` (asset_name_of_reference), which is then read there without following a link.
 [[nodiscard]] std::expected<ClipboardData, HistoryFullStoreError> read_stored_clipboard_data(const nlohmann::json& record,
                                                                               const std::filesystem::path& images_dir);
 

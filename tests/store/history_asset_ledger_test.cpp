@@ -2,6 +2,7 @@
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
 #include "store/image_asset.h"
+#include "store/stored_clipboard_data.h"
 #include "store_test_support.h"
 
 #include "common/digest.h"
@@ -217,6 +218,155 @@ TEST_F(ReconcileTest, UnreadableCopiesDeleteNothing) {
   }
   ASSERT_TRUE(reconcile_history_assets(store_));
   EXPECT_FALSE(fs::exists(path));
+}
+
+// A row may name its image at another folder's Images path (the data folder moved or restored): that names this
+// folder's file of the name and nothing else, never a file outside it, never through a link.
+TEST_F(ReconcileTest, ImagesNamedAtAnotherFoldersPathAreThisFolders) {
+  test::TempFolder other;
+  fs::create_directories(other.path() / "Images");
+  write_file(other.path() / "Images" / "ELSEWHERE.bmp", *encode_image_asset(test::solid_image(1, 1, 7)));
+  const std::string guid = "00000000-1111-4222-8333-888888888888";
+  const std::string old_images = (other.path() / "Rararodar" / "Images").string();
+  struct Case {
+    const char* name;
+    std::string reference;
+    bool loads;
+    bool kept;  // by the reconciliation, the asset of `guid` being named by no other row
+  };
+  const Case cases[] = {
+      {"another folder's Images, the file here", old_images + "/" + guid + ".bmp", true, true},
+      {"another folder's Images, the file only there", (other.path() / "Images" / "ELSEWHERE.bmp").string(), false,
+       false},
+      {"a folder that is no Images folder", (other.path() / "Pictures" / (guid + ".bmp")).string(), false, false},
+      {"a way up out of it", old_images + "/../Images/" + guid + ".bmp", false, false},
+      {"not absolute", "Images/" + guid + ".bmp", false, false},
+      {"a link here to a file elsewhere", old_images + "/LINK.bmp", false, false},
+  };
+  fs::create_symlink(other.path() / "Images" / "ELSEWHERE.bmp", store_.images_dir / "LINK.bmp");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = place_asset(guid, AssetLedgerState::DocumentCommitted, true, false);
+    reference(c.reference);
+    json record = test::stored_item(test_id(1))["OriginalClipboardData"];
+    record["ImageFilePath"] = c.reference;
+    auto data = read_stored_clipboard_data(record, store_.images_dir);
+    EXPECT_EQ(data.has_value(), c.loads);
+    if (data) {
+      EXPECT_EQ(*data->image(), test::solid_image(1, 1, 3));
+    }
+    ASSERT_TRUE(reconcile_history_assets(store_));
+    EXPECT_EQ(fs::exists(path), c.kept);
+    EXPECT_TRUE(fs::is_regular_file(other.path() / "Images" / "ELSEWHERE.bmp"));
+  }
+}
+
+// The data folder moved (renamed) or copied to another path, the old one removed, while the program is stopped;
+// its rows name their images at the old path. Each image a row names stays, loads, and copies back, also with the
+// ledger a kill during an image save left and with rows that only the .bak and .undo name.
+TEST(MovedDataFolder, KeepsAndLoadsEveryImageItsRowsName) {
+  enum class Left { Nothing, KilledBeforeTheDocument, KilledAfterTheDocument, RowInTheCopiesOnly };
+  struct Case {
+    const char* name;
+    Left left;
+    std::vector<int> rows;  // newest first
+  };
+  const Case cases[] = {
+      {"image rows", Left::Nothing, {3, 2, 1}},
+      {"a kill during an image save, before its document", Left::KilledBeforeTheDocument, {3, 2, 1}},
+      {"a kill during an image save, after its document", Left::KilledAfterTheDocument, {4, 3, 2, 1}},
+      {"a deleted image row in .bak and .undo", Left::RowInTheCopiesOnly, {3, 1}},
+  };
+  for (const bool copied : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (copied ? ", copied" : ", renamed"));
+      test::TempFolder root;
+      const fs::path old_folder = root.path() / "old" / "Rararodar";
+      const fs::path new_folder = root.path() / "new" / "Rararodar";
+      fs::create_directories(old_folder);
+      fs::create_directories(new_folder.parent_path());
+      {
+        auto store = open_history_full_store(old_folder / "history.json");
+        ASSERT_TRUE(store);
+        for (int number : {1, 2, 3}) {
+          ASSERT_TRUE(append_item(*store, test_id(number), kTime, test::image_data(2, 2, static_cast<uint8_t>(number)),
+                                  nullptr, "クリップボード取得", 10));
+        }
+        if (c.left == Left::RowInTheCopiesOnly) {
+          ASSERT_TRUE(delete_item(*store, test_id(2)));
+        }
+        if (c.left == Left::KilledBeforeTheDocument || c.left == Left::KilledAfterTheDocument) {
+          // The folder as a kill at that step leaves it.
+          const HistoryWriteStep step = c.left == Left::KilledBeforeTheDocument ? HistoryWriteStep::AssetPublished
+                                                                                 : HistoryWriteStep::DocumentWritten;
+          const fs::path killed = root.path() / "killed";
+          store->step_observer = [&](HistoryWriteStep reached) {
+            if (reached == step) fs::copy(old_folder, killed, fs::copy_options::recursive);
+          };
+          ASSERT_TRUE(append_item(*store, test_id(4), kTime, test::image_data(2, 2, 4), nullptr, "クリップボード取得", 10));
+        }
+      }
+      if (const fs::path killed = root.path() / "killed"; fs::exists(killed)) {
+        fs::remove_all(old_folder);
+        fs::rename(killed, old_folder);
+      }
+      if (copied) {
+        fs::copy(old_folder, new_folder, fs::copy_options::recursive);
+        fs::remove_all(old_folder);
+      } else {
+        fs::rename(old_folder, new_folder);
+      }
+
+      auto store = open_history_full_store(new_folder / "history.json");
+      ASSERT_TRUE(store) << describe(store.error());
+      const auto check_images = [&](const std::vector<int>& rows) {
+        std::vector<std::string> held;
+        std::set<std::string> named;
+        for (const auto& item : store->items) {
+          const std::string id(item.id().value_or(""));
+          held.push_back(id);
+          ASSERT_NE(item.original()->image_file_path(), nullptr);
+          const int number = std::stoi(id.substr(id.size() - 12));
+          // Mapped where it is read: the row keeps the path it was written with (row 9 was copied here).
+          EXPECT_TRUE(item.original()->image_file_path()->starts_with((number == 9 ? new_folder : old_folder).string()));
+          named.insert(fs::path(*item.original()->image_file_path()).filename().string());
+          auto data = read_item_clipboard_data(*store, id, "OriginalClipboardData");
+          EXPECT_TRUE(data) << "row " << number << ": " << (data ? "" : describe(data.error()));
+          if (data) {
+            EXPECT_EQ(**data, test::image_data(2, 2, static_cast<uint8_t>(number)));
+          }
+          auto thumbnail_source = read_history_item_image(store->path, id);
+          EXPECT_TRUE(thumbnail_source && thumbnail_source->has_value()) << "row " << number << " has no thumbnail";
+        }
+        std::vector<std::string> expected;
+        for (int number : rows) expected.push_back(test_id(number));
+        EXPECT_EQ(held, expected);
+        if (store->undo_items) {
+          for (const auto& item : *store->undo_items) {
+            named.insert(fs::path(*item.original()->image_file_path()).filename().string());
+          }
+        }
+        // Every image a row names is kept, and only an unfinished save's is gone.
+        EXPECT_EQ(names_in(store->images_dir), named);
+      };
+      check_images(c.rows);
+      for (const auto& name : names_in(store->ledger_dir)) {
+        EXPECT_EQ(read_asset_ledger(read_file(store->ledger_dir / name))->state, AssetLedgerState::DocumentCommitted);
+      }
+      if (c.left == Left::RowInTheCopiesOnly) {
+        ASSERT_TRUE(undo_removal(*store));
+        check_images({3, 2, 1});
+      }
+      // A later write reconciles again, and so does the next start.
+      ASSERT_TRUE(append_item(*store, test_id(9), kTime, test::image_data(2, 2, 9), nullptr, "クリップボード取得", 10));
+      std::vector<int> after = c.left == Left::RowInTheCopiesOnly ? std::vector<int>{3, 2, 1} : c.rows;
+      after.insert(after.begin(), 9);
+      check_images(after);
+      store = open_history_full_store(new_folder / "history.json");
+      ASSERT_TRUE(store) << describe(store.error());
+      check_images(after);
+    }
+  }
 }
 
 // A child appends an item with two images and is killed at one publication step; opening the store again

@@ -277,7 +277,8 @@ class HistorySequence {
     const size_t colon = fault.find(':');
     if (rows == std::string::npos || colon == std::string::npos || rows > colon || !std::isdigit(fault[0])) {
       for (const char* kind :
-           {"a second start shows other rows", "failed", "threw", "does not read", "over the limit"}) {
+           {"a second start shows other rows", "failed", "threw", "does not read", "over the limit", "was deleted",
+            "does not load"}) {
         if (fault.find(kind) != std::string::npos) return kind;
       }
       return fault;
@@ -978,17 +979,23 @@ class HistorySequence {
     return names;
   }
 
-  // No image that a row the store holds names in this folder went in the action (`before`: the assets it found).
+  // No image that a row the store holds names went in the action (`before`: the assets it found), and each one the
+  // folder holds loads. A row names its image at the folder's path when it was copied, which a folder moved or
+  // copied to another path since still holds under Images.
   void check_images(const HistoryFullStore& store, const std::set<std::string>& before) {
     const std::set<std::string> after = image_assets();
     for (const auto& item : store.items) {
       const auto* original = item.original();
       if (original == nullptr || original->image_file_path() == nullptr) continue;
       const fs::path image(*original->image_file_path());
+      if (image.parent_path().filename() != "Images") continue;
       const std::string name = image.filename().string();
-      if (image.parent_path() == store.images_dir && before.contains(name) && !after.contains(name)) {
-        faults_.push_back("the image of row " + HistoryModel::short_id(std::string(item.id().value_or(""))) +
-                          " was deleted");
+      const std::string row = HistoryModel::short_id(std::string(item.id().value_or("")));
+      if (before.contains(name) && !after.contains(name)) {
+        faults_.push_back("the image of row " + row + " was deleted");
+      } else if (after.contains(name)) {
+        const auto data = read_item_clipboard_data(store, *item.id(), "OriginalClipboardData");
+        if (!data || !*data || !(*data)->image()) faults_.push_back("the image of row " + row + " does not load");
       }
     }
   }

@@ -70,6 +70,17 @@ std::string normalise_for_comparison(std::string text) {
   return text;
 }
 
+// The asset file name when `reference` is an absolute path whose last two parts are "Images/<name>", of any folder,
+// with a plain name and no ".." among its parts.
+std::optional<std::string> asset_name_in_some_images_folder(std::string_view reference) {
+  const fs::path path{std::string(reference)};
+  if (!path.is_absolute() || path.parent_path().filename() != "Images") return std::nullopt;
+  if (std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; })) return std::nullopt;
+  std::string name = path.filename().string();
+  if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::nullopt;
+  return name;
+}
+
 bool is_ledger_file_name(const fs::path& name) {
   return name.extension().string() == ".json" && is_guid_text(name.stem().string());
 }
@@ -178,28 +189,8 @@ struct KeptAssets {
   bool every_document_read = true;
 };
 
-// The assets the documents name: by a path in the images folder, or by one in another folder's Images (the data
-// folder moved or restored to another path), which names the asset of that name here when there is one.
-struct ReferencedAssets {
-  std::set<std::string> in_folder;
-  std::set<std::string> elsewhere;
-
-  void add(const HistoryFullStore& store, const std::set<std::string>& references) {
-    for (const auto& reference : references) {
-      if (auto name = asset_name_in_images_folder(reference, store.images_dir)) {
-        in_folder.insert(std::move(*name));
-      } else if (auto moved = asset_name_in_some_images_folder(reference)) {
-        elsewhere.insert(std::move(*moved));
-      }
-    }
-  }
-  bool names(const HistoryFullStore& store, const std::string& asset) const {
-    return in_folder.contains(asset) || (elsewhere.contains(asset) && file_entry_exists(store.images_dir / asset));
-  }
-};
-
 [[nodiscard]] std::expected<void, HistoryFullStoreError> reconcile_one(const HistoryFullStore& store, const fs::path& ledger_path,
-                                                         AssetLedger ledger, const ReferencedAssets& referenced_assets,
+                                                         AssetLedger ledger, const std::set<std::string>& asset_names,
                                                          const KeptAssets& kept, std::vector<std::string>& findings) {
   if (ledger.schema != kAssetLedgerSchema || !is_plain_file_name(ledger.asset) || !is_plain_file_name(ledger.temp)) {
     return std::unexpected(HistoryFullStoreError::invalid());
@@ -207,7 +198,7 @@ struct ReferencedAssets {
   RARARODAR_TRY(remove_file_if_present(store.images_dir / ledger.temp));
   const fs::path asset_path = store.images_dir / ledger.asset;
   const bool asset_exists = file_entry_exists(asset_path);
-  const bool referenced = referenced_assets.names(store, ledger.asset);
+  const bool referenced = asset_names.contains(ledger.asset);
   const std::string shown = "Images/" + escape_for_display(ledger.asset);
   if (asset_exists) {
     auto asset = read_file_in_folder(store.images_dir, ledger.asset, kImageAssetMaxBytes);
@@ -236,6 +227,14 @@ struct ReferencedAssets {
   return {};
 }
 
+// The asset names that `references` give in the images folder, also those a folder moved to another path names at
+// the old path.
+void add_asset_names(const HistoryFullStore& store, const std::set<std::string>& references,
+                     std::set<std::string>& asset_names) {
+  for (const auto& reference : references) {
+    if (auto name = asset_name_of_reference(reference, store.images_dir)) asset_names.insert(std::move(*name));
+  }
+}
 
 }  // namespace
 
@@ -349,22 +348,22 @@ std::expected<std::vector<std::string>, HistoryFullStoreError> reconcile_history
   for (const auto& file : {store.path, store.undo_path()}) {
     kept.every_document_read = RARARODAR_TRY(collect_references(store, file, references)) && kept.every_document_read;
   }
-  ReferencedAssets referenced_assets;
-  referenced_assets.add(store, references);
+  std::set<std::string> asset_names;
+  add_asset_names(store, references, asset_names);
   // The safety copy, as large as the document, is read only for an asset that neither of them names.
   if (std::ranges::any_of(ledgers, [&](const ReadLedger& read) {
-        return read.ledger && !referenced_assets.names(store, read.ledger->asset);
+        return read.ledger && !asset_names.contains(read.ledger->asset);
       })) {
     references.clear();
     kept.every_document_read =
         RARARODAR_TRY(collect_references(store, store.backup_path(), references)) && kept.every_document_read;
-    referenced_assets.add(store, references);
+    add_asset_names(store, references, asset_names);
   }
   collect_kept_aside_names(store, kept.names);
 
   for (auto& read : ledgers) {
     if (!read.ledger) continue;
-    RARARODAR_TRY(reconcile_one(store, read.path, std::move(*read.ledger), referenced_assets, kept, findings));
+    RARARODAR_TRY(reconcile_one(store, read.path, std::move(*read.ledger), asset_names, kept, findings));
   }
   return findings;
 }
@@ -387,15 +386,6 @@ std::optional<std::string> asset_name_in_images_folder(std::string_view referenc
   if (normalise_for_comparison(path.parent_path().string()) != normalise_for_comparison(images_dir.string())) {
     return std::nullopt;
   }
-  return name;
-}
-
-std::optional<std::string> asset_name_in_some_images_folder(std::string_view reference) {
-  const fs::path path{std::string(reference)};
-  if (!path.is_absolute() || path.parent_path().filename() != "Images") return std::nullopt;
-  if (std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; })) return std::nullopt;
-  std::string name = path.filename().string();
-  if (!is_valid_utf8(name) || !is_plain_file_name(name)) return std::nullopt;
   return name;
 }
 

@@ -63,14 +63,10 @@ void collect_image_file_paths(const nlohmann::json& value, std::set<std::string>
 std::optional<std::string> asset_name_in_images_folder(std::string_view reference,
                                                        const std::filesystem::path& images_dir);
 
-// The asset file name when `reference` is an absolute path whose last two parts are "Images/<name>", with a plain
-// name and no ".." among its parts, in any folder: a data folder moved or restored to another path holds rows
-// that name its images at the old path.
-std::optional<std::string> asset_name_in_some_images_folder(std::string_view reference);
-
-// The asset in `images_dir` that `reference` names: one of its own folder's (asset_name_in_images_folder), or one
-// of another folder's Images whose name is an entry of `images_dir`. Nothing outside `images_dir` is looked at;
-// reading the asset still refuses a link there.
+// The asset in `images_dir` that `reference` names: one of its own folder's (asset_name_in_images_folder), or, as
+// the rows of a data folder moved or restored to another path name their images at the old path, an absolute
+// "<any folder>/Images/<name>" (no ".." in it) whose name is an entry of `images_dir`. Nothing outside
+// `images_dir` is looked at; reading the asset still refuses a link there.
 std::optional<std::string> asset_name_of_reference(std::string_view reference, const std::filesystem::path& images_dir);
 
 // Non-empty, without "/" or "\", and without "..".

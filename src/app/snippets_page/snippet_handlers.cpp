@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <expected>
+#include <filesystem>
+#include <optional>
 
 namespace rararodar {
 namespace {
@@ -263,7 +265,17 @@ void preview_snippet_requested(SnippetHandlerContext& context, SnippetsPage& pag
     context.window.show_status(kPreviewUnavailable);
     return;
   }
-  show_snippet_preview(page, build_snippet_preview(*item, context.load_image));
+  // The images are the store's own; without a store there is no folder to show one from.
+  std::optional<std::filesystem::path> images_dir;
+  {
+    auto held = context.store->lock();
+    if (held->has_value()) images_dir = snippet_images_folder(**held);
+  }
+  PreviewImageLoader load_image;
+  if (images_dir) {
+    load_image = [&](const std::filesystem::path& stored_path) { return load_preview_image(*images_dir, stored_path); };
+  }
+  show_snippet_preview(page, build_snippet_preview(*item, load_image));
 }
 
 void snippet_search_changed(SnippetHandlerContext& context, SnippetsPage& page, std::string_view text) {

@@ -61,7 +61,6 @@ struct SnippetHandlerContext {
   SnippetWindowServices window;
   std::function<LocalMoment()> now = current_local_moment;
   std::function<std::optional<ItemIdentity>()> new_identity = new_item_identity;
-  PreviewImageLoader load_image = load_preview_image;
   bool list_available = true;
 };
 

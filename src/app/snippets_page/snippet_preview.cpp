@@ -2,6 +2,7 @@
 
 #include "clipboard/snippet_image_preview.h"
 #include "common/utf.h"
+#include "store/history_asset_ledger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,8 +86,10 @@ PreviewSize fit_preview_size(int width, int height) {
           std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
-QImage load_preview_image(const std::filesystem::path& path) {
-  const auto image = load_snippet_image_preview(path, SnippetImagePreviewLimits{});
+QImage load_preview_image(const std::filesystem::path& images_dir, const std::filesystem::path& stored_path) {
+  const auto name = asset_name_of_reference(stored_path.string(), images_dir);
+  if (!name) return {};
+  const auto image = load_snippet_image_preview(images_dir / *name, SnippetImagePreviewLimits{});
   if (!image) return {};
   QImage wrapped(reinterpret_cast<const uchar*>(image->pixels().data()), static_cast<int>(image->width()),
                  static_cast<int>(image->height()), static_cast<qsizetype>(image->stride()), QImage::Format_ARGB32);

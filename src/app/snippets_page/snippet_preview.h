@@ -48,7 +48,9 @@ struct SnippetPreview {
 
 // Loads the image of the stored path; a null image when it cannot be read.
 using PreviewImageLoader = std::function<QImage(const std::filesystem::path&)>;
-QImage load_preview_image(const std::filesystem::path& path);
+// The image a stored path names in `images_dir`, found as copying the snippet back finds it (so the paths of a
+// folder moved to another place still show) and read without following a link; a null image otherwise.
+QImage load_preview_image(const std::filesystem::path& images_dir, const std::filesystem::path& stored_path);
 
 SnippetPreview build_snippet_preview(const SnippetItem& item, const PreviewImageLoader& load_image);
 

@@ -1,12 +1,16 @@
 #include "app/snippets_page/snippet_handlers.h"
 #include "app/snippets_page/snippet_keys.h"
 #include "app/snippets_page/snippet_window_services.h"
+#include "store/image_asset.h"
 
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,6 +342,50 @@ TEST_F(SnippetHandlersTest, PreviewFillsThePanelOrReportsAnUnknownId) {
   EXPECT_EQ(page_.get_snippet_preview_text(), "line1  line2");
   EXPECT_EQ(page_.get_snippet_preview_format(), "Text");
   EXPECT_EQ(page_.get_snippet_preview_image_state(), "No image");
+}
+
+// A data folder moved or restored elsewhere keeps naming its images at the old path; the preview finds them in
+// this folder's Images as copying them back does, and reads nothing else.
+TEST_F(SnippetHandlersTest, PreviewShowsTheImageOfAMovedFolderOnlyFromItsOwnImages) {
+  namespace fs = std::filesystem;
+  const fs::path images = folder_.path() / "Images";
+  test::TempFolder old_folder{"snippet-handlers-old"};
+  const fs::path old_images = old_folder.path() / "Images";
+  fs::create_directories(images);
+  fs::create_directories(old_images);
+  const auto image = make_bgra8_image(std::vector<std::byte>(2 * 2 * 4, std::byte{0x80}), 2, 2, 8,
+                                      std::string(BGRA8_IMAGE_FORMAT), UINT64_MAX);
+  ASSERT_TRUE(image.has_value());
+  const auto bitmap = encode_image_asset(*image);
+  ASSERT_TRUE(bitmap.has_value());
+  const auto put = [&](const fs::path& path) { std::ofstream(path, std::ios::binary) << *bitmap; };
+  put(images / "moved.bmp");
+  put(old_images / "only-there.bmp");
+  fs::create_symlink(images / "moved.bmp", images / "link.bmp");
+
+  struct Case {
+    fs::path stored;
+    std::string state;
+  };
+  const std::vector<Case> cases = {
+      {images / "moved.bmp", "Image preview"},
+      {old_images / "moved.bmp", "Image preview"},
+      {old_images / "only-there.bmp", "Image preview unavailable"},
+      {images / ".." / "Images" / "moved.bmp", "Image preview unavailable"},
+      {old_images / ".." / "Images" / "moved.bmp", "Image preview unavailable"},
+      {old_images / "link.bmp", "Image preview unavailable"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.stored.string());
+    SnippetItem item{.id = "11111111-1111-4111-8111-111111111111", .title = "Picture"};
+    item.content.image_file_path = test.stored.string();
+    item.content.kinds = 4;
+    *context_.snippets->lock() = {item};
+    page_.set_snippet_preview_image_state("");
+    preview_snippet_requested(context_, page_, item.id);
+    EXPECT_EQ(page_.get_snippet_preview_image_state(), test.state);
+    EXPECT_EQ(page_.get_snippet_preview_image().isNull(), test.state != "Image preview");
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QtQuick/private/qsgabstractsoftwarerenderer_p.h>
 #include <QtQuick/private/qsgrenderloop_p.h>
 #include <QtQuick/private/qsgsoftwarerenderloop_p.h>
+#include <qpa/qplatformbackingstore.h>
 
 #include <cstring>
 
@@ -59,6 +60,25 @@ int release_removed_scene_nodes(QQuickWindow& window) {
 bool window_backing_store_held(QQuickWindow& window) {
   QSGSoftwareRenderLoop* loop = software_render_loop();
   return loop != nullptr && loop->m_backingStores.value(&window) != nullptr;
+}
+
+QImage window_backing_store_image(QQuickWindow& window) {
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  QBackingStore* store = loop != nullptr ? loop->m_backingStores.value(&window) : nullptr;
+  if (store == nullptr || store->handle() == nullptr) return {};
+  return store->handle()->toImage().copy();
+}
+
+bool draw_before_map(QQuickWindow& window) {
+  if (window.isExposed()) return false;
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  if (loop == nullptr) return false;
+  // A frame asked for while the window was hidden would be put to the unmapped window, where it is lost; the
+  // expose puts the whole image.
+  if (auto found = loop->m_windows.find(&window); found != loop->m_windows.end()) found->updatePending = false;
+  // Grabbing draws into the window's image (made when missing), painting only what changed since its last frame.
+  (void)loop->grab(&window);
+  return true;
 }
 
 HiddenWindowsResourceRelease::HiddenWindowsResourceRelease(QObject* parent) : QObject(parent) {

@@ -73,11 +73,16 @@ bool draw_before_map(QQuickWindow& window) {
   if (window.isExposed()) return false;
   QSGSoftwareRenderLoop* loop = software_render_loop();
   if (loop == nullptr) return false;
-  // A frame asked for while the window was hidden would be put to the unmapped window, where it is lost; the
-  // expose puts the whole image.
-  if (auto found = loop->m_windows.find(&window); found != loop->m_windows.end()) found->updatePending = false;
-  // Grabbing draws into the window's image (made when missing), painting only what changed since its last frame.
-  (void)loop->grab(&window);
+  QBackingStore*& store = loop->m_backingStores[&window];
+  if (store == nullptr) store = new QBackingStore(&window);
+  // Drawn as for a grab, which draws a window that is not exposed, painting only what changed since its last
+  // frame. Not put on the screen: a frame put to the unmapped window is lost, and the expose puts it whole.
+  QSGSoftwareRenderLoop::WindowData& drawing = loop->m_windows[&window];
+  drawing.updatePending = false;
+  drawing.grabOnly = true;
+  loop->handleUpdateRequest(&window);
+  // A grab keeps the image it drew for the caller: nobody takes it here.
+  loop->grabContent = QImage();
   return true;
 }
 

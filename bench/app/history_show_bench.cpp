@@ -2,12 +2,13 @@
 // program of ours on it; xclip and xdotool must be installed). For each size, 10,000 texts of 200 B and 2,000 texts
 // of 30 KB of prose, the program starts on a fresh data folder holding that history; once it is idle the history
 // hotkey shows the window on the history page and Escape hides it, then five later shows follow, each 12 s after
-// the hide, past the time after which the content of another page is let go. Each show is timed from the hotkey until the window's pixels
-// settled (the last change inside it that no other follows within 250 ms): the page with its rows drawn whole; and
-// from the window's map until its area first showed that page, the time it stood black or undrawn.
+// the hide, past the time after which the content of another page is let go. Each show is timed from the hotkey until
+// the window's pixels settled (the last change inside it that no other follows within 250 ms): the page with its rows
+// drawn whole; and from the window's map until its area first showed that page, the time it stood black or undrawn.
 // The pointer rests in the screen's corner, off the window: a row that comes under a resting pointer shows its hover
-// tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
-// anonymous memory 30 s after the last hide beside the figure before the first show.
+// tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones
+// against the goal, each later show, and the anonymous memory 30 s after the last hide beside the figure before the
+// first show.
 // RARARODAR_BENCH_PROGRAM names another build of the program to measure.
 
 #include <benchmark/benchmark.h>
@@ -26,8 +27,8 @@
 #include "machine_load.h"
 #include "prepared_history.h"
 #include "resident_program.h"
-#include "undrawn_after_map.h"
 #include "support/xclip_runner.h"
+#include "undrawn_after_map.h"
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
@@ -112,8 +113,8 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
       } else {
         later.push_back(*shown);
         later_black.push_back(*black);
-        std::printf("  %s, later show %d: %.1f ms, %.1f ms of it mapped before the page was drawn\n", size.name,
-                    show, *shown, *black);
+        std::printf("  %s, later show %d: %.1f ms, %.1f ms of it mapped before the page was drawn\n", size.name, show,
+                    *shown, *black);
         std::fflush(stdout);
       }
     }
@@ -124,10 +125,11 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
     std::printf("machine load %.2f\n", load);
     report_against_goal(state, counter + "_first_show_ms", label + " first show", *first, kGoalShowMs, "ms");
     report_against_goal(state, counter + "_later_show_ms", label + " later show", median(later), kGoalShowMs, "ms");
-    report_against_goal(state, counter + "_first_show_black_ms", label + " first show, mapped before the page was drawn",
-                        *first_black, kGoalBlackMs, "ms");
-    report_against_goal(state, counter + "_later_show_black_ms", label + " later show, mapped before the page was drawn",
-                        median(later_black), kGoalBlackMs, "ms");
+    report_against_goal(state, counter + "_first_show_black_ms",
+                        label + " first show, mapped before the page was drawn", *first_black, kGoalBlackMs, "ms");
+    report_against_goal(state, counter + "_later_show_black_ms",
+                        label + " later show, mapped before the page was drawn", median(later_black), kGoalBlackMs,
+                        "ms");
     state.counters[counter + "_later_show_black_longest_ms"] = std::ranges::max(later_black);
     state.counters[counter + "_later_show_slowest_ms"] = std::ranges::max(later);
     state.counters[counter + "_idle_anon_mb"] = idle->anonymous_mb;

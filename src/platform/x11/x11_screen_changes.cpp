@@ -221,8 +221,8 @@ std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::settled_in(
 }
 
 std::optional<X11ScreenChanges::Map> X11ScreenChanges::first_map_after(Clock::time_point since, int least_width,
-                                                                      int least_height,
-                                                                      std::chrono::milliseconds limit) {
+                                                                       int least_height,
+                                                                       std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (size_t checked = 0;;) {
     std::vector<Map> arrived;

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the X server itself shows, for the benchmarks: every change to the screen's pixels, as the server's
-// damage reports give them, and every window mapped on the screen, stamped when they arrive. A program's own frame log comes before its frame is on
-// the screen; this is the moment the user can see it. Never linked into the program.
+// damage reports give them, and every window mapped on the screen, stamped when they arrive. A program's own
+// frame log comes before its frame is on the screen; this is the moment the user can see it. Never linked into
+// the program.
 
 #include <chrono>
 #include <cstdint>

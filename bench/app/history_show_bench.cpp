@@ -113,10 +113,11 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
       } else {
         later.push_back(*shown);
         later_black.push_back(*black);
-        std::printf("  %s, later show %d: %.1f ms, %.1f ms of it mapped before the page was drawn\n", size.name, show,
-                    *shown, *black);
-        std::fflush(stdout);
       }
+      const std::string which = show == 0 ? std::string("first show") : "later show " + std::to_string(show);
+      std::printf("  %s, %s: %.1f ms, mapped at %.1f ms and %.1f ms before the page was drawn\n", size.name,
+                  which.c_str(), *shown, undrawn.mapped_after().value_or(0), *black);
+      std::fflush(stdout);
     }
     const double load = (load_before + machine_load()) / 2;
     std::this_thread::sleep_for(30s);

@@ -29,6 +29,12 @@ class UndrawnAfterMap {
   UndrawnAfterMap(const UndrawnAfterMap&) = delete;
   UndrawnAfterMap& operator=(const UndrawnAfterMap&) = delete;
 
+  // Milliseconds from `since` until the window was mapped, once finish() returned; nothing when none was.
+  std::optional<double> mapped_after() const {
+    if (!map_) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(map_->at - since_).count();
+  }
+
   // Called once the window's pixels settled: milliseconds from the map until the first reading that shows
   // mostly what the lines show now. Nothing when no window was mapped or no reading showed it.
   std::optional<double> finish() {

@@ -7,8 +7,8 @@
 // drawn whole; and from the window's map until its area first showed that page, the time it stood black or undrawn.
 // The pointer rests in the screen's corner, off the window: a row that comes under a resting pointer shows its hover
 // tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones
-// against the goal, each later show, and the anonymous memory 30 s after the last hide beside the figure before the
-// first show.
+// against the goal, both figures of each, each show with the moment its window was mapped, and the anonymous memory
+// 30 s after the last hide beside the figure before the first show.
 // RARARODAR_BENCH_PROGRAM names another build of the program to measure.
 
 #include <benchmark/benchmark.h>

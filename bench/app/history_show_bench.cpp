@@ -2,11 +2,13 @@
 // program of ours on it; xclip and xdotool must be installed). For each size, 10,000 texts of 200 B and 2,000 texts
 // of 30 KB of prose, the program starts on a fresh data folder holding that history; once it is idle the history
 // hotkey shows the window on the history page and Escape hides it, then five later shows follow, each 12 s after
-// the hide, past the time after which the content of another page is let go. Each show is timed from the hotkey until the window's pixels
-// settled (the last change inside it that no other follows within 250 ms): the page with its rows drawn whole.
+// the hide, past the time after which the content of another page is let go. Each show is timed from the hotkey until
+// the window's pixels settled (the last change inside it that no other follows within 250 ms): the page with its rows
+// drawn whole; and from the window's map until its area first showed that page, the time it stood black or undrawn.
 // The pointer rests in the screen's corner, off the window: a row that comes under a resting pointer shows its hover
-// tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones against the goal, each later show, and the
-// anonymous memory 30 s after the last hide beside the figure before the first show.
+// tooltip, which is not the page's show. Printed for each size: the first show and the median of the later ones
+// against the goal, both figures of each, each show with the moment its window was mapped, and the anonymous memory
+// 30 s after the last hide beside the figure before the first show.
 // RARARODAR_BENCH_PROGRAM names another build of the program to measure.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include "prepared_history.h"
 #include "resident_program.h"
 #include "support/xclip_runner.h"
+#include "undrawn_after_map.h"
 
 #ifndef RARARODAR_PROGRAM
 #error "RARARODAR_PROGRAM names the program"
@@ -37,6 +40,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kGoalShowMs = 60;
+// How long the window's area may show no page (black on a bare display) between its map and its first frame.
+constexpr double kGoalBlackMs = 15;
 // What the shows may leave in anonymous memory once the window is hidden and its content let go.
 constexpr double kGoalBackAfterShowsMb = 4;
 constexpr int kLaterShows = 5;
@@ -85,10 +90,18 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
     const auto idle = process_memory(program.pid());
     const double load_before = machine_load();
     std::optional<double> first;
+    std::optional<double> first_black;
     std::vector<double> later;
+    std::vector<double> later_black;
     for (int show = 0; show <= kLaterShows; ++show) {
       if (show > 0) std::this_thread::sleep_for(kContentReleasedAfterHide);
+      UndrawnAfterMap undrawn(*screen, Clock::now());
       const auto shown = shown_settled_ms(*keyboard, *screen, kHistoryHotkeyModifiers, kMainHotkeyKey, kSettledQuiet);
+      const auto black = shown ? undrawn.finish() : std::nullopt;
+      if (shown && !black) {
+        return state.SkipWithError(("show " + std::to_string(show + 1) + " of the history page mapped no window " +
+                                    "whose area then showed the page it settled on").c_str());
+      }
       if (!shown || !hide_by_escape(*keyboard)) {
         return state.SkipWithError(("show " + std::to_string(show + 1) + " of the history page settled on no " +
                                     "pixels, or Escape did not hide it (the program " + program.how_it_ended() +
@@ -96,11 +109,15 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
       }
       if (show == 0) {
         first = shown;
+        first_black = black;
       } else {
         later.push_back(*shown);
-        std::printf("  %s, later show %d: %.1f ms\n", size.name, show, *shown);
-        std::fflush(stdout);
+        later_black.push_back(*black);
       }
+      const std::string which = show == 0 ? std::string("first show") : "later show " + std::to_string(show);
+      std::printf("  %s, %s: %.1f ms, mapped at %.1f ms and %.1f ms before the page was drawn\n", size.name,
+                  which.c_str(), *shown, undrawn.mapped_after().value_or(0), *black);
+      std::fflush(stdout);
     }
     const double load = (load_before + machine_load()) / 2;
     std::this_thread::sleep_for(30s);
@@ -109,6 +126,12 @@ void BM_HistoryPageLaterShow(benchmark::State& state) {
     std::printf("machine load %.2f\n", load);
     report_against_goal(state, counter + "_first_show_ms", label + " first show", *first, kGoalShowMs, "ms");
     report_against_goal(state, counter + "_later_show_ms", label + " later show", median(later), kGoalShowMs, "ms");
+    report_against_goal(state, counter + "_first_show_black_ms",
+                        label + " first show, mapped before the page was drawn", *first_black, kGoalBlackMs, "ms");
+    report_against_goal(state, counter + "_later_show_black_ms",
+                        label + " later show, mapped before the page was drawn", median(later_black), kGoalBlackMs,
+                        "ms");
+    state.counters[counter + "_later_show_black_longest_ms"] = std::ranges::max(later_black);
     state.counters[counter + "_later_show_slowest_ms"] = std::ranges::max(later);
     state.counters[counter + "_idle_anon_mb"] = idle->anonymous_mb;
     report_against_goal(state, counter + "_hidden_30s_anon_mb", label + " 30 s after the last hide, anonymous",

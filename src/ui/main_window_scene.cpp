@@ -39,11 +39,13 @@ bool MainWindowSceneLifetime::scene_built(const QQuickWindow& window) {
 
 bool MainWindowSceneLifetime::eventFilter(QObject* watched, QEvent* event) {
   if (watched != &window_) return false;
-  // The show event comes before the window is mapped, so the first frame already draws the content.
+  // The show event comes before the window is mapped, so the first frame already draws the content. It is
+  // drawn here too, so that the map finds it drawn.
   if (event->type() == QEvent::Show) {
     drop_timer_.stop();
     build();
     history_page_->window_shown();
+    (void)draw_before_map(window_);
   } else if (event->type() == QEvent::Hide) {
     history_page_->window_hidden();
     drop_timer_.start();

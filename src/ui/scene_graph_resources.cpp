@@ -10,6 +10,7 @@
 #include <QtQuick/private/qsgabstractsoftwarerenderer_p.h>
 #include <QtQuick/private/qsgrenderloop_p.h>
 #include <QtQuick/private/qsgsoftwarerenderloop_p.h>
+#include <qpa/qplatformbackingstore.h>
 
 #include <cstring>
 
@@ -59,6 +60,30 @@ int release_removed_scene_nodes(QQuickWindow& window) {
 bool window_backing_store_held(QQuickWindow& window) {
   QSGSoftwareRenderLoop* loop = software_render_loop();
   return loop != nullptr && loop->m_backingStores.value(&window) != nullptr;
+}
+
+QImage window_backing_store_image(QQuickWindow& window) {
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  QBackingStore* store = loop != nullptr ? loop->m_backingStores.value(&window) : nullptr;
+  if (store == nullptr || store->handle() == nullptr) return {};
+  return store->handle()->toImage().copy();
+}
+
+bool draw_before_map(QQuickWindow& window) {
+  if (window.isExposed()) return false;
+  QSGSoftwareRenderLoop* loop = software_render_loop();
+  if (loop == nullptr) return false;
+  QBackingStore*& store = loop->m_backingStores[&window];
+  if (store == nullptr) store = new QBackingStore(&window);
+  // Drawn as for a grab, which draws a window that is not exposed, painting only what changed since its last
+  // frame. Not put on the screen: a frame put to the unmapped window is lost, and the expose puts it whole.
+  QSGSoftwareRenderLoop::WindowData& drawing = loop->m_windows[&window];
+  drawing.updatePending = false;
+  drawing.grabOnly = true;
+  loop->handleUpdateRequest(&window);
+  // A grab keeps the image it drew for the caller: nobody takes it here.
+  loop->grabContent = QImage();
+  return true;
 }
 
 HiddenWindowsResourceRelease::HiddenWindowsResourceRelease(QObject* parent) : QObject(parent) {

@@ -4,6 +4,7 @@
 // software scene graph draws as they are; the OpenGL road would load the desktop's GL driver (on a machine
 // without a GPU, a software rasteriser of tens of MB) for nothing.
 
+#include <QImage>
 #include <QObject>
 #include <QQuickWindow>
 
@@ -23,6 +24,13 @@ bool release_hidden_window_backing_store(QQuickWindow& window);
 int release_removed_scene_nodes(QQuickWindow& window);
 // Whether the software scene graph holds an image for `window`.
 bool window_backing_store_held(QQuickWindow& window);
+// A copy of what that image holds now, which the next flush puts on the screen; a null image when none is held.
+QImage window_backing_store_image(QQuickWindow& window);
+// Draws the frame of a window about to be mapped into the image the window shows, so that the expose after the
+// map only puts it on the screen: X shows a mapped window's area black until its first frame arrives, and the
+// frame drawn after the map kept it black for as long as the drawing took. False when the window is on the
+// screen already or another render loop draws it (that one draws once the window is exposed).
+bool draw_before_map(QQuickWindow& window);
 
 // While every window of the application is hidden, the scene graphs of its Quick windows are let go; they
 // are built again when a window is shown. Watches the application's events for as long as it lives.

@@ -85,18 +85,22 @@ TEST(MainWindowScene, ContentIsBuiltAsTheWindowShowsWithWhatWasWrittenBefore) {
   EXPECT_EQ(main.window().activeFocusItem(), main.item("root_focus_scope"));
 }
 
-// Notes whether the content was there when the window got its show event and its first expose.
+// Notes whether the content was there when the window got its show event and its first expose, and what the
+// window's image held at that expose, before the expose draws.
 class ContentAtShowAndExpose final : public QObject {
  public:
   explicit ContentAtShowAndExpose(DeferredMainWindow& main) : main_(main) { main.window().installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Show) at_show = main_.has_content();
-    if (event->type() == QEvent::Expose && !at_first_expose && main_.window().isExposed())
+    if (event->type() == QEvent::Expose && !at_first_expose && main_.window().isExposed()) {
       at_first_expose = main_.has_content();
+      image_at_first_expose = window_backing_store_image(main_.window());
+    }
     return false;
   }
   std::optional<bool> at_show;
   std::optional<bool> at_first_expose;
+  QImage image_at_first_expose;
 
  private:
   DeferredMainWindow& main_;
@@ -125,6 +129,27 @@ TEST(MainWindowScene, AShowBuildsTheContentBeforeTheWindowIsAskedToMap) {
   ASSERT_NE(built, nullptr);
   (void)MainWindowSceneLifetime::build_and_show(main.window(), [] {});
   EXPECT_EQ(main.item("root_focus_scope"), built);
+}
+
+// Drawn only once the window is mapped and exposed, the window's area stands black for as long as the drawing
+// takes: the map must find the frame drawn, at the first show and at one after the content and its image went.
+TEST(MainWindowScene, TheFrameAShowMapsIsDrawnBeforeTheWindowIsExposed) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  for (const char* show : {"the first show", "a show after the content went"}) {
+    SCOPED_TRACE(show);
+    ContentAtShowAndExpose seen(main);
+    main.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+    test::settle();
+    ASSERT_TRUE(seen.at_first_expose.has_value());
+    EXPECT_FALSE(seen.image_at_first_expose.isNull()) << "the window had no image when it was exposed";
+    EXPECT_TRUE(seen.image_at_first_expose == main.window().grabWindow())
+        << "the window was exposed before its frame was drawn";
+    main.window().hide();
+    ASSERT_TRUE(main.wait_until_dropped());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_backing_store_held(main.window()); }, 15000));
+  }
 }
 
 TEST(MainWindowScene, ContentGoesAfterTheHideAndComesBackWithTheKeyboardFocus) {

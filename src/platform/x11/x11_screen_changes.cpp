@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,10 @@ struct X11ScreenChanges::State {
         const auto* notify = reinterpret_cast<const NotifyEvent*>(event);
         const std::lock_guard lock(mutex);
         changes.push_back({now, notify->x, notify->y, notify->width, notify->height});
+      } else if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        const std::lock_guard lock(mutex);
+        maps.push_back({now, notify->window});
       }
       std::free(event);
     }
@@ -94,6 +99,7 @@ struct X11ScreenChanges::State {
   uint8_t damage_event;
   std::mutex mutex;
   std::vector<Change> changes;
+  std::vector<Map> maps;
   std::thread reader;
 };
 
@@ -121,9 +127,12 @@ std::unique_ptr<X11ScreenChanges> X11ScreenChanges::watch() {
     xcb_disconnect(connection);
     return nullptr;
   }
-  // Damage on the root window reports drawing into every window on the screen.
+  // Damage on the root window reports drawing into every window on the screen, and its substructure the
+  // windows mapped on it.
   CreateRequest create{0, 0, 0, xcb_generate_id(connection), *root, kReportRawRectangles, {}};
   send(connection, create, kCreate, false);
+  const uint32_t root_events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, *root, XCB_CW_EVENT_MASK, &root_events);
   xcb_flush(connection);
   auto state = std::make_unique<State>(connection, extension->first_event);
   state->root = *root;
@@ -208,6 +217,28 @@ std::optional<X11ScreenChanges::Clock::time_point> X11ScreenChanges::settled_in(
     }
     if (now > deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::optional<X11ScreenChanges::Map> X11ScreenChanges::first_map_after(Clock::time_point since, int least_width,
+                                                                       int least_height,
+                                                                       std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (size_t checked = 0;;) {
+    std::vector<Map> arrived;
+    {
+      const std::lock_guard lock(state_->mutex);
+      arrived.assign(state_->maps.begin() + static_cast<std::ptrdiff_t>(checked), state_->maps.end());
+      checked = state_->maps.size();
+    }
+    for (const Map& map : arrived) {
+      if (map.at < since) continue;
+      // A tooltip or menu mapped meanwhile is smaller; a window already gone has no area.
+      const auto area = area_of(state_->connection, map.window);
+      if (area && area->right - area->left >= least_width && area->bottom - area->top >= least_height) return map;
+    }
+    if (Clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 

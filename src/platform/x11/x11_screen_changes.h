@@ -1,8 +1,9 @@
 #pragma once
 
 // What the X server itself shows, for the benchmarks: every change to the screen's pixels, as the server's
-// damage reports give them, stamped when they arrive. A program's own frame log comes before its frame is on
-// the screen; this is the moment the user can see it. Never linked into the program.
+// damage reports give them, and every window mapped on the screen, stamped when they arrive. A program's own
+// frame log comes before its frame is on the screen; this is the moment the user can see it. Never linked into
+// the program.
 
 #include <chrono>
 #include <cstdint>
@@ -39,6 +40,15 @@ class X11ScreenChanges {
   // them back: damage reports say something was drawn there, the pixels say whether it shows something else.
   // Nothing when the server refused the read.
   std::optional<std::vector<uint8_t>> pixels_in(int x, int y, int width, int height);
+  // The first window mapped on the screen after `since` (a top-level one, or a window manager's frame) that is
+  // at least `least_width` by `least_height`, and the moment its map was reported: from then on its area shows
+  // whatever the server painted there until its program draws it. Nothing when none came within `limit`.
+  struct Map {
+    Clock::time_point at;
+    uint32_t window = 0;
+  };
+  std::optional<Map> first_map_after(Clock::time_point since, int least_width, int least_height,
+                                     std::chrono::milliseconds limit);
 
  private:
   struct State;

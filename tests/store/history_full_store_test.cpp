@@ -1544,6 +1544,69 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
   }
 }
 
+// Copies, a pin and a delete are saved, then an older history.json is put in place while the record that tells of
+// the last write is lost (deleted, cut short, put back from that older time, another folder's, a directory). The
+// .bak the store wrote still holds the copies made since: the start takes them in with their pins, and leaves out
+// the row the user deleted. A peer's file that dropped its oldest row keeps it out.
+TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafetyCopyHolds) {
+  const fs::path record = folder_.path() / "history.json.written";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& older_record)> lose_record;
+    bool peer = false;  // history.json is a peer's file that kept the newest rows
+  };
+  const Case cases[] = {
+      {".written deleted", [&](const std::string&) { fs::remove(record); }},
+      {".written cut short", [&](const std::string&) {
+         const std::string bytes = read_file(record);
+         write_file(record, bytes.substr(0, bytes.size() / 2));
+       }},
+      {".written put back older", [&](const std::string& older) { write_file(record, older); }},
+      {".written of another data folder", [&](const std::string&) {
+         test::TempFolder elsewhere;
+         auto other = open_history_full_store(elsewhere.path() / "history.json");
+         ASSERT_TRUE(other);
+         ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
+         fs::copy_file(elsewhere.path() / "history.json.written", record, fs::copy_options::overwrite_existing);
+       }},
+      {".written a directory", [&](const std::string&) {
+         fs::remove(record);
+         fs::create_directory(record);
+       }},
+      {"a peer's file without its oldest row, .written deleted", [&](const std::string&) { fs::remove(record); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    capture(1, test::text_data("copy 1"));
+    const std::string older = read_file(history_path());
+    const std::string older_record = read_file(record);
+    capture(2, test::text_data("copy 2"));
+    pin(2);
+    for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(3)));
+    json peer = json::parse(read_file(history_path()));
+    peer.erase(peer.size() - 1);
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
+    c.lose_record(older_record);
+    const auto expected = c.peer ? test_ids({4, 2}) : test_ids({4, 2, 1});
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), expected) << "start " << start;
+      EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
+      const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+      ASSERT_NE(row, store_.items.end());
+      EXPECT_TRUE(row->is_pinned()) << "start " << start;
+      for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+    }
+    store_ = HistoryFullStore();
+    std::error_code ignored;
+    fs::remove_all(record, ignored);
+  }
+}
+
 // settings.json (MaxHistoryItems 3000 or 100) and a 500-row history.json are put in place while the program is
 // stopped, in a folder where it started once. The start keeps the file's rows within the settings' limit, and
 // records none it cuts as removed: the same file written back again gives them all back at 3000.

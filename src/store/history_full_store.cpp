@@ -129,6 +129,7 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
     store.removed_ids.erase_key(key);
   }
   if (!store.document || record->document == *store.document) {
+    store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     return false;
@@ -689,6 +690,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
+  store.backup_is_document = backup_fingerprint == new_fingerprint();
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -821,6 +823,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));
+  store.backup_is_document = false;
   rebase_history_journal(store, rewrite.journal, records_end);
   return {};
 }

@@ -44,10 +44,12 @@ std::string journal_line(std::string_view payload) {
 }
 
 // `folder`: the data folder it is written in, so that one put in another folder is known for a stranger.
-std::string header_line(const std::string& document, const fs::path& folder) {
+// `backup_is_document`: the .bak is that document itself, and tells nothing of a rewrite.
+std::string header_line(const std::string& document, const fs::path& folder, bool backup_is_document = false) {
   std::string payload;
-  JsonObjectWriter(payload)
-      .field("Document", document)
+  JsonObjectWriter header(payload);
+  if (backup_is_document) header.field("BackupIsDocument", true);
+  header.field("Document", document)
       .field("Folder", folder.string())
       .field("HistoryJournal", kJournalVersion)
       .close();
@@ -150,18 +152,21 @@ bool read_line_object(std::string_view payload, std::string_view name, Declare&&
 struct JournalHeader {
   std::string document;
   std::optional<std::string> folder;
+  bool backup_is_document = false;
 };
 std::optional<JournalHeader> read_header(std::string_view payload) {
   std::optional<std::string> document;
   std::optional<std::string> folder;
   std::optional<uint64_t> version;
+  std::optional<bool> backup_is_document;
   const bool read = read_line_object(payload, "JournalHeader", [&](JsonRecordMap& map) {
-    map.field("Document", document, FieldPresence::Optional)
+    map.field("BackupIsDocument", backup_is_document, FieldPresence::Optional)
+        .field("Document", document, FieldPresence::Optional)
         .field("Folder", folder, FieldPresence::Optional)
         .field("HistoryJournal", version, FieldPresence::Optional);
   });
   if (!read || !document || version != static_cast<uint64_t>(kJournalVersion)) return std::nullopt;
-  return JournalHeader{std::move(*document), std::move(folder)};
+  return JournalHeader{std::move(*document), std::move(folder), backup_is_document.value_or(false)};
 }
 
 struct JournalEdit {
@@ -256,6 +261,7 @@ std::string rewrite_line(const std::string& document, size_t records) {
 struct ReadJournal {
   std::string document;
   std::optional<std::string> folder;
+  bool backup_is_document = false;
   std::vector<std::vector<JournalEdit>> records;
   std::vector<JournalRewrite> rewrites;  // in the order written
   size_t valid_bytes = 0;  // the header and the whole records
@@ -286,6 +292,7 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
       if (!read) return std::nullopt;
       journal.document = std::move(read->document);
       journal.folder = std::move(read->folder);
+      journal.backup_is_document = read->backup_is_document;
       header = false;
     } else if (rewrite) {
       if (rewrite->records > journal.records.size()) {
@@ -382,12 +389,13 @@ bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vec
   return true;
 }
 
-// The .bak is the document the records apply to, or one a rewrite made from some of them.
+// The .bak is the document the records apply to, or one a rewrite made from some of them. One that was that document
+// itself when the journal began (the first write's) tells nothing of a rewrite.
 bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
   if (!bytes || !*bytes) return false;
   const std::string backup = fingerprint_text(fingerprint_of(**bytes));
-  return backup == journal.document || std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) {
+  return (backup == journal.document && !journal.backup_is_document) || std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) {
            return rewrite.document == backup;
          });
 }
@@ -476,7 +484,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   }
   if (store.journal) return std::unexpected(HistoryFullStoreError::conflict());
   // A new journal replaces whatever lies at its name whole, header and first record at once.
-  std::string bytes = header_line(document, root) + line;
+  std::string bytes = header_line(document, root, store.backup_is_document) + line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
   RARARODAR_TRY(write_store_file(path, bytes, root));
   store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};

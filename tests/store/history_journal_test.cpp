@@ -233,6 +233,35 @@ TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsO
   }
 }
 
+// The journal begun right after the first write, whose .bak is that document itself, holds copies and a pin; then
+// history.json is edited by hand while the record of the write is lost. The .bak names the journal's document, yet
+// no rewrite took the records in: they are taken in beside the edit.
+TEST(HistoryJournal, AJournalBegunOnTheFirstWriteIsTakenInBesideAnEditWithoutTheRecord) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  const fs::path journal = folder.path() / "history.json.journal";
+  auto store = open_journaling(history);
+  ASSERT_TRUE(append(store, 1));
+  ASSERT_EQ(read_file(history), read_file(folder.path() / "history.json.bak"));
+  ASSERT_TRUE(append(store, 2));
+  ASSERT_TRUE(append(store, 3));
+  ASSERT_TRUE(toggle_pin(store, test_id(1)));
+  ASSERT_TRUE(fs::exists(journal));
+  store = HistoryFullStore();  // stopped
+  json edited = json::parse(read_file(history));
+  edited[0]["OriginalClipboardData"]["TextData"] = "edited by hand";
+  write_file(history, write_json_pretty(edited));
+  fs::remove(folder.path() / "history.json.written");
+
+  for (int start = 0; start < 2; ++start) {
+    auto reopened = open_journaling(history);
+    EXPECT_EQ(ids_of(reopened.items), (std::vector<std::string>{test_id(3), test_id(2), test_id(1)})) << start;
+    EXPECT_TRUE(pinned(reopened.items, 1)) << start;
+    ASSERT_EQ(reopened.items.size(), 3u);
+    EXPECT_EQ(reopened.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand") << start;
+  }
+}
+
 // The process died after history.json was rewritten and before its journal was removed: the records are in
 // history.json already, and replaying them would bring back what was deleted since.
 TEST(HistoryJournal, AJournalLeftBehindByARewriteIsDropped) {

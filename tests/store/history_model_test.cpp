@@ -30,6 +30,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace rararodar {
 namespace {
@@ -633,6 +634,7 @@ class HistorySequence {
   void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
                            const std::optional<std::string>& document) {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
+    if (changed[kJournalFile]) only_in_side_file_.insert(journaled_since_write_.begin(), journaled_since_write_.end());
     std::map<std::string, ObservedRow> in_file;
     for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
     for (const auto& row : last_seen_) {
@@ -896,6 +898,7 @@ class HistorySequence {
       if (before[index] != after[index]) untrusted_[index] = false;
     }
     if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
+      history_rewritten_ = true;
       known_documents_.push_back(document_key(after[kHistoryFile]));
       if (known_documents_.size() > 48) known_documents_.pop_front();
       written_rows_.clear();
@@ -939,8 +942,23 @@ class HistorySequence {
     model_.settle(rows, file_read, at_limit);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
+    note_changes_since_write(rows);
     last_seen_ = rows;
     return true;
+  }
+
+  // The rows the store changed since it last wrote history.json: their latest state is in the journal alone, even
+  // when it is one that history.json happens to hold (a pin and an unpin since, say).
+  void note_changes_since_write(const std::vector<ObservedRow>& rows) {
+    if (std::exchange(history_rewritten_, false)) journaled_since_write_.clear();
+    std::map<std::string, ObservedRow> seen;
+    for (const auto& row : last_seen_) seen.emplace(row.id, row);
+    for (const auto& row : rows) {
+      const auto found = seen.find(row.id);
+      if (found == seen.end() || !(found->second == row)) journaled_since_write_.insert(HistoryModel::short_id(row.id));
+      if (found != seen.end()) seen.erase(found);
+    }
+    for (const auto& [id, row] : seen) journaled_since_write_.insert(HistoryModel::short_id(id));
   }
 
   // The rows another program's file lacked that history.json.removed names, though the user removed none of them.
@@ -1038,6 +1056,8 @@ class HistorySequence {
   std::vector<FolderFiles> snapshots_;
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
   std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
+  std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
+  bool history_rewritten_ = false;                // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
   std::vector<std::string> steps_;
   std::vector<std::string> faults_;

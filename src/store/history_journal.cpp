@@ -49,9 +49,9 @@ std::string header_line(const std::string& document, const fs::path& folder, boo
   std::string payload;
   JsonObjectWriter header(payload);
   if (backup_is_document) header.field("BackupIsDocument", true);
-  header.field("Document", document)
-      .field("Folder", folder.string())
-      .field("HistoryJournal", kJournalVersion)
+  header.field("Document", document).field("Folder", folder.string());
+  if (const auto id = folder_id_of(folder)) header.field("FolderId", std::vector<uint64_t>{id->device, id->inode});
+  header.field("HistoryJournal", kJournalVersion)
       .close();
   return journal_line(payload);
 }
@@ -152,6 +152,7 @@ bool read_line_object(std::string_view payload, std::string_view name, Declare&&
 struct JournalHeader {
   std::string document;
   std::optional<std::string> folder;
+  std::optional<HistoryFolderId> folder_id;
   bool backup_is_document = false;
 };
 std::optional<JournalHeader> read_header(std::string_view payload) {
@@ -159,14 +160,18 @@ std::optional<JournalHeader> read_header(std::string_view payload) {
   std::optional<std::string> folder;
   std::optional<uint64_t> version;
   std::optional<bool> backup_is_document;
+  std::optional<std::vector<uint64_t>> folder_id;
   const bool read = read_line_object(payload, "JournalHeader", [&](JsonRecordMap& map) {
     map.field("BackupIsDocument", backup_is_document, FieldPresence::Optional)
         .field("Document", document, FieldPresence::Optional)
         .field("Folder", folder, FieldPresence::Optional)
+        .field("FolderId", folder_id, FieldPresence::Optional)
         .field("HistoryJournal", version, FieldPresence::Optional);
   });
   if (!read || !document || version != static_cast<uint64_t>(kJournalVersion)) return std::nullopt;
-  return JournalHeader{std::move(*document), std::move(folder), backup_is_document.value_or(false)};
+  JournalHeader header{std::move(*document), std::move(folder), std::nullopt, backup_is_document.value_or(false)};
+  if (folder_id && folder_id->size() == 2) header.folder_id = HistoryFolderId{(*folder_id)[0], (*folder_id)[1]};
+  return header;
 }
 
 struct JournalEdit {
@@ -261,6 +266,7 @@ std::string rewrite_line(const std::string& document, size_t records) {
 struct ReadJournal {
   std::string document;
   std::optional<std::string> folder;
+  std::optional<HistoryFolderId> folder_id;
   bool backup_is_document = false;
   std::vector<std::vector<JournalEdit>> records;
   std::vector<JournalRewrite> rewrites;  // in the order written
@@ -292,6 +298,7 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
       if (!read) return std::nullopt;
       journal.document = std::move(read->document);
       journal.folder = std::move(read->folder);
+      journal.folder_id = read->folder_id;
       journal.backup_is_document = read->backup_is_document;
       header = false;
     } else if (rewrite) {
@@ -637,10 +644,11 @@ void replay_history_journal(HistoryFullStore& store) {
     end_history_journal(store);
     return;
   }
-  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One for a
-  // document this folder's record wrote, or whose records name a row history.json holds, is the folder's own,
-  // moved or copied here.
+  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One written
+  // in this directory before it was renamed, for a document this folder's record wrote, or whose records name a row
+  // history.json holds, is the folder's own, moved or copied here.
   if (journal->folder && *journal->folder != store.data_folder().string() &&
+      !(journal->folder_id && folder_id_of(store.data_folder()) == journal->folder_id) &&
       std::ranges::find(store.written_documents, journal->document) == store.written_documents.end() &&
       !names_a_held_row(store.items, journal->records)) {
     set_aside("it was written in another data folder; none of its changes was taken in");

@@ -1791,13 +1791,19 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
     bool journal;  // the later changes kept in the journal
     bool edited;   // row 2 edited by hand; else an older copy written back
     bool without_record = false;
+    // history.json another program's that holds none of the rows: only the folder renamed tells that the record
+    // is its own, a copy's could be another folder's.
+    bool sharing_no_row = false;
   };
   const Case cases[] = {{"an older copy", false, false},
                         {"an older copy, changes in the journal", true, false},
                         {"a row edited, changes in the journal", true, true},
-                        {"a row edited, changes in the journal, the record gone", true, true, true}};
+                        {"a row edited, changes in the journal, the record gone", true, true, true},
+                        {"another program's file", false, false, false, true},
+                        {"another program's file, changes in the journal", true, false, false, true}};
   for (const bool moved : {true, false}) {
     for (const Case& c : cases) {
+      if (c.sharing_no_row && !moved) continue;
       SCOPED_TRACE(std::string(moved ? "moved, " : "copied, ") + c.name);
       start_afresh();
       for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
@@ -1821,13 +1827,14 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
         ASSERT_NE(row, file.end());
         (*row)["OriginalClipboardData"]["TextData"] = "edited";
       }
+      if (c.sharing_no_row) file = json{stored_item(test_id(20), "from another program")};
       write_file(folder / "history.json", write_json_pretty(file));
       if (c.without_record) fs::remove(folder / "history.json.written");
       for (int start = 0; start < 2; ++start) {
         auto opened = open_history_full_store(folder / "history.json");
         ASSERT_TRUE(opened) << describe(opened.error());
         store_ = std::move(*opened);
-        EXPECT_EQ(ids(), test_ids({5, 4, 3, 2, 1})) << "start " << start;
+        EXPECT_EQ(ids(), c.sharing_no_row ? test_ids({5, 4, 3, 2, 1, 20}) : test_ids({5, 4, 3, 2, 1})) << "start " << start;
         const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
         ASSERT_NE(row, store_.items.end());
         EXPECT_TRUE(row->is_pinned()) << "start " << start;

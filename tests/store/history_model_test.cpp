@@ -557,7 +557,8 @@ class HistorySequence {
       fs::rename(folder_, moved);
     }
     folder_ = moved;
-    record_elsewhere_ = true;
+    // A folder renamed is the same directory, which its record and journal name: only a copy is elsewhere.
+    record_elsewhere_ = record_elsewhere_ || copied;
     log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
   }
 
@@ -907,9 +908,10 @@ class HistorySequence {
     if (before[kRecordFile] != after[kRecordFile]) record_elsewhere_ = false;
   }
 
-  // A record and journal written at another path are the folder's own only for a history.json that is one of the
-  // store's documents or holds a row of its last write; beside any other (another program's, sharing no row with
-  // it) they cannot be told from another folder's, and what only they held may be lacking.
+  // A record and journal written in another directory (the folder copied) are the folder's own only for a
+  // history.json that is one of the store's documents or holds a row of its last write; beside any other (another
+  // program's, sharing no row with it) they cannot be told from another folder's, and what only they held may be
+  // lacking.
   void distrust_records_of_another_path() {
     if (!record_elsewhere_) return;
     const auto document = read_folder_files(folder_)[kHistoryFile];
@@ -1051,7 +1053,7 @@ class HistorySequence {
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::set<std::string> written_rows_;  // the rows of the history.json the store wrote last
-  bool record_elsewhere_ = false;       // the folder moved since the store last wrote its record
+  bool record_elsewhere_ = false;       // the folder copied since the store last wrote its record
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step

@@ -1597,8 +1597,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       EXPECT_EQ(ids(), expected) << "start " << start;
       EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
       const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
-      ASSERT_NE(row, store_.items.end());
-      EXPECT_TRUE(row->is_pinned()) << "start " << start;
+      EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << "start " << start;
       for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
     }
     store_ = HistoryFullStore();

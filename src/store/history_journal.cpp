@@ -51,8 +51,7 @@ std::string header_line(const std::string& document, const fs::path& folder, boo
   if (backup_is_document) header.field("BackupIsDocument", true);
   header.field("Document", document).field("Folder", folder.string());
   if (const auto id = folder_id_of(folder)) header.field("FolderId", std::vector<uint64_t>{id->device, id->inode});
-  header.field("HistoryJournal", kJournalVersion)
-      .close();
+  header.field("HistoryJournal", kJournalVersion).close();
   return journal_line(payload);
 }
 
@@ -402,9 +401,9 @@ bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
   if (!bytes || !*bytes) return false;
   const std::string backup = fingerprint_text(fingerprint_of(**bytes));
-  return (backup == journal.document && !journal.backup_is_document) || std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) {
-           return rewrite.document == backup;
-         });
+  return (backup == journal.document && !journal.backup_is_document) ||
+         std::ranges::any_of(journal.rewrites,
+                             [&](const JournalRewrite& rewrite) { return rewrite.document == backup; });
 }
 
 // One of the records names a row `items` holds: they were made for this history, wherever its folder was.

@@ -1,4 +1,5 @@
 #include "store/history_asset_ledger.h"
+#include "store/history_copies_since.h"
 #include "store/history_files.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
@@ -1606,6 +1607,46 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
   }
 }
 
+// Which rows of a safety copy are copies made after the history in place: a later Timestamp, or the same one and a
+// place before every row the history holds; never a row named removed, one older than the history's newest, or any
+// of a safety copy that shares no row with the history (another one's).
+TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
+  auto row = [](int number, const char* time) {
+    json item = stored_item(test_id(number));
+    item["Timestamp"] = time;
+    return HistoryItem(std::move(item));
+  };
+  constexpr const char* kEarly = "2024-05-01T10:00:00.000";
+  constexpr const char* kLate = "2024-05-01T11:00:00.000";
+  struct Case {
+    const char* name;
+    std::vector<HistoryItem> history;
+    std::vector<HistoryItem> backup;
+    std::vector<int> taken;
+  };
+  const Case cases[] = {
+      {"the same time, before the rows held",
+       {row(1, kEarly)},
+       {row(3, kEarly), row(2, kEarly), row(1, kEarly)},
+       {3, 2}},
+      {"the same time, after a row held", {row(1, kEarly)}, {row(1, kEarly), row(2, kEarly)}, {}},
+      {"a later time after a row copied again", {row(1, kEarly)}, {row(1, kLate), row(2, kLate)}, {2}},
+      {"an earlier time before the rows held", {row(1, kLate)}, {row(2, kEarly), row(1, kLate)}, {}},
+      {"named removed", {row(1, kEarly)}, {row(4, kEarly), row(1, kEarly)}, {}},
+      {"sharing no row", {row(1, kEarly)}, {row(5, kLate), row(6, kLate)}, {}},
+  };
+  RemovedItemIds removed;
+  removed.add(test_id(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> taken;
+    for (const auto& item : backup_rows_newer_than(c.history, c.backup, removed)) {
+      taken.push_back(std::stoi(std::string(*item.id()).substr(24)));
+    }
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
 // settings.json (MaxHistoryItems 3000 or 100) and a 500-row history.json are put in place while the program is
 // stopped, in a folder where it started once. The start keeps the file's rows within the settings' limit, and
 // records none it cuts as removed: the same file written back again gives them all back at 3000.
@@ -1833,7 +1874,8 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
         auto opened = open_history_full_store(folder / "history.json");
         ASSERT_TRUE(opened) << describe(opened.error());
         store_ = std::move(*opened);
-        EXPECT_EQ(ids(), c.sharing_no_row ? test_ids({5, 4, 3, 2, 1, 20}) : test_ids({5, 4, 3, 2, 1})) << "start " << start;
+        EXPECT_EQ(ids(), c.sharing_no_row ? test_ids({5, 4, 3, 2, 1, 20}) : test_ids({5, 4, 3, 2, 1}))
+            << "start " << start;
         const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
         ASSERT_NE(row, store_.items.end());
         EXPECT_TRUE(row->is_pinned()) << "start " << start;

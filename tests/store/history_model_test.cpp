@@ -1059,7 +1059,7 @@ class HistorySequence {
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
   std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
   std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
-  bool history_rewritten_ = false;                // the store wrote history.json since the last check
+  bool history_rewritten_ = false;               // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
   std::vector<std::string> steps_;
   std::vector<std::string> faults_;

@@ -1476,6 +1476,21 @@ bool holds_all(const std::vector<std::string>& ids, const std::vector<int>& numb
   return std::ranges::all_of(numbers, [&](int number) { return std::ranges::find(ids, test_id(number)) != ids.end(); });
 }
 
+// The file as a write cut short at half its length leaves it.
+void cut_in_half(const fs::path& file) {
+  const std::string bytes = read_file(file);
+  write_file(file, bytes.substr(0, bytes.size() / 2));
+}
+
+// The record of a copy of row 8 in another data folder, put in place as `record`.
+void put_record_of_another_folder(const fs::path& record) {
+  test::TempFolder elsewhere;
+  auto other = open_history_full_store(elsewhere.path() / "history.json");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
+  fs::copy_file(elsewhere.path() / "history.json.written", record, fs::copy_options::overwrite_existing);
+}
+
 // history.json is changed while the program is stopped (one row edited by hand, or an older copy written back),
 // and a cleaner, a sync or a restore leaves the .bak missing, cut short or older, or puts the record of another
 // data folder in place. The start keeps every row of the file the user did not remove, takes none of them as
@@ -1492,19 +1507,10 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
   const fs::path backup = folder_.path() / "history.json.bak";
   const Side sides[] = {
       {".bak deleted", [&](const std::string&) { fs::remove(backup); }},
-      {".bak cut short", [&](const std::string&) {
-         const std::string bytes = read_file(backup);
-         write_file(backup, bytes.substr(0, bytes.size() / 2));
-       }},
+      {".bak cut short", [&](const std::string&) { cut_in_half(backup); }},
       {".bak older", [&](const std::string& first) { write_file(backup, first); }},
-      {"the record of another data folder", [&](const std::string&) {
-         test::TempFolder elsewhere;
-         auto other = open_history_full_store(elsewhere.path() / "history.json");
-         ASSERT_TRUE(other);
-         ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
-         fs::copy_file(elsewhere.path() / "history.json.written", folder_.path() / "history.json.written",
-                       fs::copy_options::overwrite_existing);
-       }},
+      {"the record of another data folder",
+       [&](const std::string&) { put_record_of_another_folder(folder_.path() / "history.json.written"); }},
   };
   for (const Change change : {Change{"one row edited", false}, Change{"an older copy", true}}) {
     for (const auto& side : sides) {
@@ -1558,18 +1564,9 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
   };
   const Case cases[] = {
       {".written deleted", [&](const std::string&) { fs::remove(record); }},
-      {".written cut short", [&](const std::string&) {
-         const std::string bytes = read_file(record);
-         write_file(record, bytes.substr(0, bytes.size() / 2));
-       }},
+      {".written cut short", [&](const std::string&) { cut_in_half(record); }},
       {".written put back older", [&](const std::string& older) { write_file(record, older); }},
-      {".written of another data folder", [&](const std::string&) {
-         test::TempFolder elsewhere;
-         auto other = open_history_full_store(elsewhere.path() / "history.json");
-         ASSERT_TRUE(other);
-         ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
-         fs::copy_file(elsewhere.path() / "history.json.written", record, fs::copy_options::overwrite_existing);
-       }},
+      {".written of another data folder", [&](const std::string&) { put_record_of_another_folder(record); }},
       {".written a directory", [&](const std::string&) {
          fs::remove(record);
          fs::create_directory(record);

@@ -7,6 +7,7 @@
 #include "store/compact_item_text.h"
 #include "store/history_asset_ledger.h"
 #include "store/history_backup_swap.h"
+#include "store/history_copies_since.h"
 #include "store/history_document.h"
 #include "store/history_document_recovery.h"
 #include "store/history_external_change.h"
@@ -14,6 +15,7 @@
 #include "store/history_full_store_operations.h"
 #include "store/history_journal.h"
 #include "store/history_removals_file.h"
+#include "store/history_trimming.h"
 #include "store/history_written_record.h"
 
 #include <cerrno>
@@ -110,10 +112,13 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
 // if it had never stopped, so that its first write takes the file in as a merge while running does. True when it
 // did; a file without a record (none written yet, damaged, from another folder that shares nothing with it) opens
 // as it is. The rows of the write that neither holds are lacking, and they are not taken as removed.
-[[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
+// `record_backup` gets the safety copy the record leans on.
+[[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(
+    HistoryFullStore& store, std::optional<DocumentFingerprint>& record_backup) {
   auto record = RARARODAR_TRY(
       read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return false;
+  record_backup = record->backup;
   store.written_documents = std::move(record->written);
   // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
   store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
@@ -124,6 +129,7 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
     store.removed_ids.erase_key(key);
   }
   if (!store.document || record->document == *store.document) {
+    store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     return false;
@@ -139,6 +145,29 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
   store.document_written_here = rows.complete;
   // The cached references describe the file's bytes, not the store's.
   store.reference_cache.erase(store.path);
+  return true;
+}
+
+// The copies the safety copy holds beyond the history.json in place, when no record tells of that safety copy (none
+// was read, or it leans on another one and never wrote this one): history.json is then an older document put in
+// place, and the copies the store made since are taken in before it. A safety copy the size of the record's is the
+// record's, known without reading it. True when any was taken in.
+bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentFingerprint>& record_backup) {
+  if (store.items.empty()) return false;
+  const auto stamp = file_stamp_at(store.backup_path());
+  if (!stamp || (record_backup && stamp->size == record_backup->size)) return false;
+  auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
+  if (!bytes || !*bytes) return false;
+  if (record_backup && std::ranges::find(store.written_documents, fingerprint_text(fingerprint_of(**bytes))) !=
+                           store.written_documents.end()) {
+    return false;
+  }
+  auto backup = read_history_document_lenient(**bytes);
+  if (!backup) return false;
+  auto newer = backup_rows_newer_than(store.items, std::move(backup->items), store.removed_ids);
+  if (newer.empty()) return false;
+  store.items.insert(store.items.begin(), std::make_move_iterator(newer.begin()), std::make_move_iterator(newer.end()));
+  trim_to_history_limit(store.items, store.max_items);
   return true;
 }
 
@@ -389,11 +418,13 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     store.notices.push_back(store.written_record_path().string() + " is not a file; the history is kept without " +
                             "the record of its writes until it is removed");
   }
-  const bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store));
+  std::optional<DocumentFingerprint> record_backup;
+  bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store, record_backup));
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
+  changed_while_stopped = take_in_copies_since(store, record_backup) || changed_while_stopped;
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
   for (auto& event : store.events) {
     if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
@@ -659,6 +690,7 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, image_references_of(new_items), new_fingerprint(), std::move(rows));
+  store.backup_is_document = backup_fingerprint == new_fingerprint();
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
@@ -791,6 +823,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
   place_prepared_files(store);
   store.reached(HistoryWriteStep::DocumentWritten);
   note_document_written(store, std::move(rewrite.references), rewrite.written, std::move(rewrite.rows));
+  store.backup_is_document = false;
   rebase_history_journal(store, rewrite.journal, records_end);
   return {};
 }

@@ -135,6 +135,9 @@ struct HistoryFullStore {
   // Changes held in the journal and not yet in history.json; none when history.json holds every item.
   std::optional<HistoryJournalState> journal;
   uint64_t journals_begun = 0;
+  // history.json.bak holds the bytes of `document` itself (the first write's safety copy is its own document): a
+  // journal begun on it says so, for the .bak then tells nothing of a rewrite that took its records in.
+  bool backup_is_document = false;
   size_t journal_from_bytes = kHistoryJournalFromBytes;
   // The MaxHistoryItems setting: the list written after taking in a changed history.json is trimmed to it.
   uint64_t max_items = kHistoryMaxItems;

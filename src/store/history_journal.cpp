@@ -44,13 +44,14 @@ std::string journal_line(std::string_view payload) {
 }
 
 // `folder`: the data folder it is written in, so that one put in another folder is known for a stranger.
-std::string header_line(const std::string& document, const fs::path& folder) {
+// `backup_is_document`: the .bak is that document itself, and tells nothing of a rewrite.
+std::string header_line(const std::string& document, const fs::path& folder, bool backup_is_document = false) {
   std::string payload;
-  JsonObjectWriter(payload)
-      .field("Document", document)
-      .field("Folder", folder.string())
-      .field("HistoryJournal", kJournalVersion)
-      .close();
+  JsonObjectWriter header(payload);
+  if (backup_is_document) header.field("BackupIsDocument", true);
+  header.field("Document", document).field("Folder", folder.string());
+  if (const auto id = folder_id_of(folder)) header.field("FolderId", std::vector<uint64_t>{id->device, id->inode});
+  header.field("HistoryJournal", kJournalVersion).close();
   return journal_line(payload);
 }
 
@@ -150,18 +151,26 @@ bool read_line_object(std::string_view payload, std::string_view name, Declare&&
 struct JournalHeader {
   std::string document;
   std::optional<std::string> folder;
+  std::optional<HistoryFolderId> folder_id;
+  bool backup_is_document = false;
 };
 std::optional<JournalHeader> read_header(std::string_view payload) {
   std::optional<std::string> document;
   std::optional<std::string> folder;
   std::optional<uint64_t> version;
+  std::optional<bool> backup_is_document;
+  std::optional<std::vector<uint64_t>> folder_id;
   const bool read = read_line_object(payload, "JournalHeader", [&](JsonRecordMap& map) {
-    map.field("Document", document, FieldPresence::Optional)
+    map.field("BackupIsDocument", backup_is_document, FieldPresence::Optional)
+        .field("Document", document, FieldPresence::Optional)
         .field("Folder", folder, FieldPresence::Optional)
+        .field("FolderId", folder_id, FieldPresence::Optional)
         .field("HistoryJournal", version, FieldPresence::Optional);
   });
   if (!read || !document || version != static_cast<uint64_t>(kJournalVersion)) return std::nullopt;
-  return JournalHeader{std::move(*document), std::move(folder)};
+  JournalHeader header{std::move(*document), std::move(folder), std::nullopt, backup_is_document.value_or(false)};
+  if (folder_id && folder_id->size() == 2) header.folder_id = HistoryFolderId{(*folder_id)[0], (*folder_id)[1]};
+  return header;
 }
 
 struct JournalEdit {
@@ -256,6 +265,8 @@ std::string rewrite_line(const std::string& document, size_t records) {
 struct ReadJournal {
   std::string document;
   std::optional<std::string> folder;
+  std::optional<HistoryFolderId> folder_id;
+  bool backup_is_document = false;
   std::vector<std::vector<JournalEdit>> records;
   std::vector<JournalRewrite> rewrites;  // in the order written
   size_t valid_bytes = 0;  // the header and the whole records
@@ -286,6 +297,8 @@ std::optional<ReadJournal> read_journal(std::string_view bytes) {
       if (!read) return std::nullopt;
       journal.document = std::move(read->document);
       journal.folder = std::move(read->folder);
+      journal.folder_id = read->folder_id;
+      journal.backup_is_document = read->backup_is_document;
       header = false;
     } else if (rewrite) {
       if (rewrite->records > journal.records.size()) {
@@ -382,14 +395,15 @@ bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vec
   return true;
 }
 
-// The .bak is the document the records apply to, or one a rewrite made from some of them.
+// The .bak is the document the records apply to, or one a rewrite made from some of them. One that was that document
+// itself when the journal began (the first write's) tells nothing of a rewrite.
 bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
   if (!bytes || !*bytes) return false;
   const std::string backup = fingerprint_text(fingerprint_of(**bytes));
-  return backup == journal.document || std::ranges::any_of(journal.rewrites, [&](const JournalRewrite& rewrite) {
-           return rewrite.document == backup;
-         });
+  return (backup == journal.document && !journal.backup_is_document) ||
+         std::ranges::any_of(journal.rewrites,
+                             [&](const JournalRewrite& rewrite) { return rewrite.document == backup; });
 }
 
 // One of the records names a row `items` holds: they were made for this history, wherever its folder was.
@@ -476,7 +490,7 @@ std::expected<void, HistoryFullStoreError> append_journal_record(HistoryFullStor
   }
   if (store.journal) return std::unexpected(HistoryFullStoreError::conflict());
   // A new journal replaces whatever lies at its name whole, header and first record at once.
-  std::string bytes = header_line(document, root) + line;
+  std::string bytes = header_line(document, root, store.backup_is_document) + line;
   if (bytes.size() > kHistoryJournalMaxBytes) return std::unexpected(HistoryFullStoreError::invalid());
   RARARODAR_TRY(write_store_file(path, bytes, root));
   store.journal = HistoryJournalState{document, bytes.size(), 1, added, ++store.journals_begun};
@@ -629,10 +643,11 @@ void replay_history_journal(HistoryFullStore& store) {
     end_history_journal(store);
     return;
   }
-  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One for a
-  // document this folder's record wrote, or whose records name a row history.json holds, is the folder's own,
-  // moved or copied here.
+  // Nor is one written in another data folder for another history.json: it adds nothing to this one. One written
+  // in this directory before it was renamed, for a document this folder's record wrote, or whose records name a row
+  // history.json holds, is the folder's own, moved or copied here.
   if (journal->folder && *journal->folder != store.data_folder().string() &&
+      !(journal->folder_id && folder_id_of(store.data_folder()) == journal->folder_id) &&
       std::ranges::find(store.written_documents, journal->document) == store.written_documents.end() &&
       !names_a_held_row(store.items, journal->records)) {
     set_aside("it was written in another data folder; none of its changes was taken in");

@@ -15,8 +15,9 @@ namespace rararodar {
 // the document), and the journal is removed then. Until that, history.json lacks the records' changes.
 //
 // Lines of "<SHA-256 of the rest, 64 hex digits> <compact JSON>\n". The first is the header
-// {"Document": <fingerprint text of the history.json the records apply to>, "Folder": <the data folder it was
-// written in>, "HistoryJournal": 1}, each further
+// {"BackupIsDocument": true when the .bak was that history.json itself, else absent, "Document": <fingerprint text
+// of the history.json the records apply to>, "Folder": <the data folder it was written in>, "FolderId": [<its
+// device>, <its inode>], "HistoryJournal": 1}, each further
 // line one change: {"Edits": [{"Erase": index, "Id": id}, {"Insert": index, "Item": item}, ...]}, the list's
 // edits in the order made, or the mark of a rewrite made while changes went on: {"Records": n, "Rewritten":
 // <fingerprint text>}, history.json was rewritten with the first n changes, and those after them apply to it.
@@ -62,10 +63,11 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
 // this very history.json are replayed as made; a torn last record (the process died while appending it) is left
 // out and cut off. A history.json that a rewrite's mark names gets the records after that rewrite's (it was put
 // in place while they were added). Otherwise a journal whose history.json was rewritten since is dropped when
-// the .bak is a document it names (the rewrite took the records in); else history.json was changed by another
-// program, and the records' items are taken in beside its own (items it lacks go first, those it has are
-// replaced) and written at the next rewrite, unless the journal was written in another data folder: it is then
-// set aside untaken. A journal damaged before its end is replayed up to the damage and set aside.
+// the .bak is a document it names (the rewrite took the records in), but not the one it began on when that was the
+// .bak itself; else history.json was changed by another program, and the records' items are taken in beside its
+// own (items it lacks go first, those it has are replaced) and written at the next rewrite, unless the journal was
+// written in another data folder (not this one renamed): it is then set aside untaken. A journal damaged before its
+// end is replayed up to the damage and set aside.
 void replay_history_journal(HistoryFullStore& store);
 
 // The most the document of the store's items takes, as far as known without measuring them: history.json's

@@ -92,6 +92,12 @@ std::optional<HistoryUndoTaken> undo_taken_from(const nlohmann::json& value,
 
 }  // namespace
 
+std::optional<HistoryFolderId> folder_id_of(const fs::path& folder) {
+  const auto stamp = file_stamp_at(folder);
+  if (!stamp) return std::nullopt;
+  return HistoryFolderId{stamp->device, stamp->inode};
+}
+
 namespace {
 
 // The rows brought back and not removed since once the write's changes are made: the latest kRemembered.
@@ -160,6 +166,7 @@ std::string written_record_bytes(const fs::path& folder, const DocumentFingerpri
   note_written_document(written, document);
   rows["Written"] = nlohmann::json(written);
   rows["Folder"] = folder.string();
+  if (const auto id = folder_id_of(folder)) rows["FolderId"] = {id->device, id->inode};
   rows["HistoryWritten"] = kRecordVersion;
   return write_json_compact(rows);
 }
@@ -205,6 +212,10 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
                               {std::move(*removed_keys), std::move(*restored_keys)},
                               {},
                               std::move(*undone_keys)};
+  if (const auto* id = member(*value, "FolderId"); id != nullptr && id->is_array() && id->size() == 2 &&
+                                                   (*id)[0].is_number_unsigned() && (*id)[1].is_number_unsigned()) {
+    record.folder_id = HistoryFolderId{(*id)[0].get<uint64_t>(), (*id)[1].get<uint64_t>()};
+  }
   // Older records have none; one of another shape names no journal, which is then replayed as before.
   if (const auto* journal = member(*value, "Journal")) record.journal = fingerprint_from(*journal);
   if (const auto* undo = member(*value, "Undo")) record.undo = undo_taken_from(*undo, record.versions);
@@ -235,6 +246,8 @@ namespace {
 bool record_fits(const HistoryWrittenRecord& record, const fs::path& data_folder,
                  const std::optional<DocumentFingerprint>& document, const std::vector<HistoryItem>& items) {
   if (record.folder == data_folder) return true;
+  // The same folder renamed: another folder's is another directory.
+  if (record.folder_id && folder_id_of(data_folder) == record.folder_id) return true;
   if (document && (record.document == *document || record.backup == *document ||
                    std::ranges::find(record.written, fingerprint_text(*document)) != record.written.end())) {
     return true;

@@ -16,6 +16,7 @@
 // the undo), and the journal the write took every record of (a start that finds that journal still there, the
 // process having died before removing it, replays none of it onto the write). A safety copy other than the one
 // named gives no row: the rows it would have given are then lacking, and a lacking row is never taken as removed.
+// The folder is also named as a directory (device and inode): one renamed since is still the one it was written in.
 //
 // A write prepares its record and its safety copy under their own names ("history.json.written.prepared",
 // "history.json.bak.prepared") beside the ones in place, which stay whole until history.json is exchanged for the
@@ -25,9 +26,10 @@
 // its removals are kept) or not (they are deleted), so that a write that never landed is never taken later for
 // one that did.
 //
-// {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "HistoryWritten": 2, "Ids": [<Id>...],
-//  "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...], "Versions": [[<key>...] for each Id],
-//  "Undone": [<key>...], "Written": [<fingerprint text>...], "Journal": <fingerprint> or null,
+// {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "FolderId": [<device>, <inode>],
+//  "HistoryWritten": 2, "Ids": [<Id>...], "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...],
+//  "Versions": [[<key>...] for each Id], "Undone": [<key>...], "Written": [<fingerprint text>...],
+//  "Journal": <fingerprint> or null,
 //  "Undo": {"Copy": <fingerprint of history.json.undo>, "Rows": [[<Id key>, <version key>...]...]} or null},
 // a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
 
@@ -60,6 +62,15 @@ struct HistoryUndoTaken {
   bool took(uint64_t id) const { return std::ranges::binary_search(rows, id); }
 };
 
+// The data folder as a directory (its device and inode), which stays the same when the folder is renamed.
+struct HistoryFolderId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const HistoryFolderId&) const = default;
+};
+// None when the folder cannot be looked at.
+std::optional<HistoryFolderId> folder_id_of(const std::filesystem::path& folder);
+
 struct HistoryWrittenRecord {
   std::filesystem::path folder;
   DocumentFingerprint document;
@@ -74,6 +85,7 @@ struct HistoryWrittenRecord {
   std::optional<DocumentFingerprint> journal;
   // The undo copy's rows, whose versions are in `versions` too.
   std::optional<HistoryUndoTaken> undo;
+  std::optional<HistoryFolderId> folder_id;  // none in older records
 };
 
 // How many of the latest documents written the record names.
@@ -102,9 +114,10 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
 
 // None when there is no record, it is not one, or it was written in another data folder than `data_folder` and
 // fits neither `document` (history.json's fingerprint) nor `items` (its rows): the history opens as it is, and the
-// next write replaces the record. A record whose write or one of whose latest writes is history.json, or that
-// lists a row history.json holds, is the folder's own wherever the folder was moved or copied to; another
-// folder's shares no row with it. A link, or a failed read, is an error.
+// next write replaces the record. A record written in this very directory before it was renamed, whose write or
+// one of whose latest writes is history.json, or that lists a row history.json holds, is the folder's own wherever
+// the folder was moved or copied to; another folder's is another directory and shares no row with it. A link, or
+// a failed read, is an error.
 [[nodiscard]] std::expected<std::optional<HistoryWrittenRecord>, HistoryFullStoreError> read_written_record(
     const std::filesystem::path& path, const std::filesystem::path& data_folder,
     const std::optional<DocumentFingerprint>& document, const std::vector<HistoryItem>& items);

@@ -1,4 +1,5 @@
 #include "store/history_asset_ledger.h"
+#include "store/history_copies_since.h"
 #include "store/history_files.h"
 #include "store/history_full_store.h"
 #include "store/history_full_store_operations.h"
@@ -1475,6 +1476,21 @@ bool holds_all(const std::vector<std::string>& ids, const std::vector<int>& numb
   return std::ranges::all_of(numbers, [&](int number) { return std::ranges::find(ids, test_id(number)) != ids.end(); });
 }
 
+// The file as a write cut short at half its length leaves it.
+void cut_in_half(const fs::path& file) {
+  const std::string bytes = read_file(file);
+  write_file(file, bytes.substr(0, bytes.size() / 2));
+}
+
+// The record of a copy of row 8 in another data folder, put in place as `record`.
+void put_record_of_another_folder(const fs::path& record) {
+  test::TempFolder elsewhere;
+  auto other = open_history_full_store(elsewhere.path() / "history.json");
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
+  fs::copy_file(elsewhere.path() / "history.json.written", record, fs::copy_options::overwrite_existing);
+}
+
 // history.json is changed while the program is stopped (one row edited by hand, or an older copy written back),
 // and a cleaner, a sync or a restore leaves the .bak missing, cut short or older, or puts the record of another
 // data folder in place. The start keeps every row of the file the user did not remove, takes none of them as
@@ -1491,19 +1507,10 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
   const fs::path backup = folder_.path() / "history.json.bak";
   const Side sides[] = {
       {".bak deleted", [&](const std::string&) { fs::remove(backup); }},
-      {".bak cut short", [&](const std::string&) {
-         const std::string bytes = read_file(backup);
-         write_file(backup, bytes.substr(0, bytes.size() / 2));
-       }},
+      {".bak cut short", [&](const std::string&) { cut_in_half(backup); }},
       {".bak older", [&](const std::string& first) { write_file(backup, first); }},
-      {"the record of another data folder", [&](const std::string&) {
-         test::TempFolder elsewhere;
-         auto other = open_history_full_store(elsewhere.path() / "history.json");
-         ASSERT_TRUE(other);
-         ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
-         fs::copy_file(elsewhere.path() / "history.json.written", folder_.path() / "history.json.written",
-                       fs::copy_options::overwrite_existing);
-       }},
+      {"the record of another data folder",
+       [&](const std::string&) { put_record_of_another_folder(folder_.path() / "history.json.written"); }},
   };
   for (const Change change : {Change{"one row edited", false}, Change{"an older copy", true}}) {
     for (const auto& side : sides) {
@@ -1541,6 +1548,99 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
       reopen();
       EXPECT_EQ(ids(), first_start) << "two starts agree";
     }
+  }
+}
+
+// Copies, a pin and a delete are saved, then an older history.json is put in place while the record that tells of
+// the last write is lost (deleted, cut short, put back from that older time, another folder's, a directory). The
+// .bak the store wrote still holds the copies made since: the start takes them in with their pins, and leaves out
+// the row the user deleted. A peer's file that dropped its oldest row keeps it out.
+TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafetyCopyHolds) {
+  const fs::path record = folder_.path() / "history.json.written";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& older_record)> lose_record;
+    bool peer = false;  // history.json is a peer's file that kept the newest rows
+  };
+  const Case cases[] = {
+      {".written deleted", [&](const std::string&) { fs::remove(record); }},
+      {".written cut short", [&](const std::string&) { cut_in_half(record); }},
+      {".written put back older", [&](const std::string& older) { write_file(record, older); }},
+      {".written of another data folder", [&](const std::string&) { put_record_of_another_folder(record); }},
+      {".written a directory", [&](const std::string&) {
+         fs::remove(record);
+         fs::create_directory(record);
+       }},
+      {"a peer's file without its oldest row, .written deleted", [&](const std::string&) { fs::remove(record); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    capture(1, test::text_data("copy 1"));
+    const std::string older = read_file(history_path());
+    const std::string older_record = read_file(record);
+    capture(2, test::text_data("copy 2"));
+    pin(2);
+    for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(3)));
+    json peer = json::parse(read_file(history_path()));
+    peer.erase(peer.size() - 1);
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
+    c.lose_record(older_record);
+    const auto expected = c.peer ? test_ids({4, 2}) : test_ids({4, 2, 1});
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), expected) << "start " << start;
+      EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
+      const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+      EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << "start " << start;
+      for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+    }
+    store_ = HistoryFullStore();
+    std::error_code ignored;
+    fs::remove_all(record, ignored);
+  }
+}
+
+// Which rows of a safety copy are copies made after the history in place: a later Timestamp, or the same one and a
+// place before every row the history holds; never a row named removed, one older than the history's newest, or any
+// of a safety copy that shares no row with the history (another one's).
+TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
+  auto row = [](int number, const char* time) {
+    json item = stored_item(test_id(number));
+    item["Timestamp"] = time;
+    return HistoryItem(std::move(item));
+  };
+  constexpr const char* kEarly = "2024-05-01T10:00:00.000";
+  constexpr const char* kLate = "2024-05-01T11:00:00.000";
+  struct Case {
+    const char* name;
+    std::vector<HistoryItem> history;
+    std::vector<HistoryItem> backup;
+    std::vector<int> taken;
+  };
+  const Case cases[] = {
+      {"the same time, before the rows held",
+       {row(1, kEarly)},
+       {row(3, kEarly), row(2, kEarly), row(1, kEarly)},
+       {3, 2}},
+      {"the same time, after a row held", {row(1, kEarly)}, {row(1, kEarly), row(2, kEarly)}, {}},
+      {"a later time after a row copied again", {row(1, kEarly)}, {row(1, kLate), row(2, kLate)}, {2}},
+      {"an earlier time before the rows held", {row(1, kLate)}, {row(2, kEarly), row(1, kLate)}, {}},
+      {"named removed", {row(1, kEarly)}, {row(4, kEarly), row(1, kEarly)}, {}},
+      {"sharing no row", {row(1, kEarly)}, {row(5, kLate), row(6, kLate)}, {}},
+  };
+  RemovedItemIds removed;
+  removed.add(test_id(4));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> taken;
+    for (const auto& item : backup_rows_newer_than(c.history, c.backup, removed)) {
+      taken.push_back(std::stoi(std::string(*item.id()).substr(24)));
+    }
+    EXPECT_EQ(taken, c.taken);
   }
 }
 
@@ -1728,13 +1828,19 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
     bool journal;  // the later changes kept in the journal
     bool edited;   // row 2 edited by hand; else an older copy written back
     bool without_record = false;
+    // history.json another program's that holds none of the rows: only the folder renamed tells that the record
+    // is its own, a copy's could be another folder's.
+    bool sharing_no_row = false;
   };
   const Case cases[] = {{"an older copy", false, false},
                         {"an older copy, changes in the journal", true, false},
                         {"a row edited, changes in the journal", true, true},
-                        {"a row edited, changes in the journal, the record gone", true, true, true}};
+                        {"a row edited, changes in the journal, the record gone", true, true, true},
+                        {"another program's file", false, false, false, true},
+                        {"another program's file, changes in the journal", true, false, false, true}};
   for (const bool moved : {true, false}) {
     for (const Case& c : cases) {
+      if (c.sharing_no_row && !moved) continue;
       SCOPED_TRACE(std::string(moved ? "moved, " : "copied, ") + c.name);
       start_afresh();
       for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
@@ -1758,13 +1864,15 @@ TEST_F(HistoryFullStoreTest, AFolderMovedOrCopiedElsewhereKeepsWhatItsRecordAndJ
         ASSERT_NE(row, file.end());
         (*row)["OriginalClipboardData"]["TextData"] = "edited";
       }
+      if (c.sharing_no_row) file = json{stored_item(test_id(20), "from another program")};
       write_file(folder / "history.json", write_json_pretty(file));
       if (c.without_record) fs::remove(folder / "history.json.written");
       for (int start = 0; start < 2; ++start) {
         auto opened = open_history_full_store(folder / "history.json");
         ASSERT_TRUE(opened) << describe(opened.error());
         store_ = std::move(*opened);
-        EXPECT_EQ(ids(), test_ids({5, 4, 3, 2, 1})) << "start " << start;
+        EXPECT_EQ(ids(), c.sharing_no_row ? test_ids({5, 4, 3, 2, 1, 20}) : test_ids({5, 4, 3, 2, 1}))
+            << "start " << start;
         const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
         ASSERT_NE(row, store_.items.end());
         EXPECT_TRUE(row->is_pinned()) << "start " << start;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -231,6 +233,50 @@ TEST(HistoryJournal, ADocumentChangedElsewhereWhileRecordsWaitGetsThemBesideItsO
     EXPECT_FALSE(fs::exists(made.journal));
     EXPECT_EQ(ids_in_file(made.history), ids_of(store.items));
   }
+}
+
+// The journal begun right after the first write, whose .bak is that document itself, holds copies and a pin; then
+// history.json is edited by hand while the record of the write is lost. The .bak names the journal's document, yet
+// no rewrite took the records in: they are taken in beside the edit.
+TEST(HistoryJournal, AJournalBegunOnTheFirstWriteIsTakenInBesideAnEditWithoutTheRecord) {
+  test::TempFolder folder;
+  const fs::path history = folder.path() / "history.json";
+  const fs::path journal = folder.path() / "history.json.journal";
+  auto store = open_journaling(history);
+  ASSERT_TRUE(append(store, 1));
+  ASSERT_EQ(read_file(history), read_file(folder.path() / "history.json.bak"));
+  ASSERT_TRUE(append(store, 2));
+  ASSERT_TRUE(append(store, 3));
+  ASSERT_TRUE(toggle_pin(store, test_id(1)));
+  ASSERT_TRUE(fs::exists(journal));
+  store = HistoryFullStore();  // stopped
+  json edited = json::parse(read_file(history));
+  edited[0]["OriginalClipboardData"]["TextData"] = "edited by hand";
+  write_file(history, write_json_pretty(edited));
+  fs::remove(folder.path() / "history.json.written");
+
+  for (int start = 0; start < 2; ++start) {
+    auto reopened = open_journaling(history);
+    EXPECT_EQ(ids_of(reopened.items), (std::vector<std::string>{test_id(3), test_id(2), test_id(1)})) << start;
+    EXPECT_TRUE(pinned(reopened.items, 1)) << start;
+    ASSERT_EQ(reopened.items.size(), 3u);
+    EXPECT_EQ(reopened.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand") << start;
+  }
+}
+
+// The data folder renamed to another path while the program is stopped, and history.json replaced by another
+// program's that shares no row with the journal: the journal is the folder's own all the same, and its copies and
+// pin are taken in beside the file's rows.
+TEST(HistoryJournal, AJournalOfTheFolderRenamedIsTakenInBesideAFileSharingNoRow) {
+  JournaledHistory made;
+  test::TempFolder elsewhere;
+  const fs::path folder = elsewhere.path() / "renamed";
+  fs::rename(made.folder.path(), folder);
+  write_file(folder / "history.json", write_json_pretty(json{stored_item(test_id(7))}));
+  auto store = open_journaling(folder / "history.json");
+  EXPECT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(2), test_id(11), test_id(10), test_id(7)}));
+  EXPECT_TRUE(pinned(store.items, 2));
+  fs::rename(folder, made.folder.path());
 }
 
 // The process died after history.json was rewritten and before its journal was removed: the records are in
@@ -602,10 +648,13 @@ TEST(HistoryJournal, JournalLinesKeepTheirWrittenForm) {
     ASSERT_TRUE(toggle_pin(store, test_id(2)));
     ASSERT_TRUE(mark_journal_rewrite(store, fingerprint_of(document), 1));
     ASSERT_EQ(ids_of(store.items), (std::vector<std::string>{test_id(10), test_id(1), test_id(2), test_id(3)}));
-    // The header names the data folder it was written in.
-    const std::string written_header = line(R"({"Document":")" + named + R"(","Folder":)" +
-                                            write_json_compact(json(folder.path().string())) +
-                                            R"(,"HistoryJournal":1})");
+    // The header names the data folder it was written in, by path and as a directory.
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.path().c_str(), &status), 0);
+    const std::string written_header =
+        line(R"({"Document":")" + named + R"(","Folder":)" + write_json_compact(json(folder.path().string())) +
+             R"(,"FolderId":[)" + std::to_string(status.st_dev) + "," + std::to_string(status.st_ino) +
+             R"(],"HistoryJournal":1})");
     EXPECT_EQ(read_file(folder.path() / "history.json.journal"),
               written_header + insert(0, store.items[0].written()) +
                   line(R"({"Edits":[{"Erase":2,"Id":")" + test_id(2) + R"("},{"Insert":2,"Item":)" +

@@ -30,6 +30,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace rararodar {
 namespace {
@@ -557,7 +558,8 @@ class HistorySequence {
       fs::rename(folder_, moved);
     }
     folder_ = moved;
-    record_elsewhere_ = true;
+    // A folder renamed is the same directory, which its record and journal name: only a copy is elsewhere.
+    record_elsewhere_ = record_elsewhere_ || copied;
     log(std::string("the data folder ") + (copied ? "copied" : "moved") + " to another path");
   }
 
@@ -634,6 +636,7 @@ class HistorySequence {
   void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
                            const std::optional<std::string>& document) {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
+    if (changed[kJournalFile]) only_in_side_file_.insert(journaled_since_write_.begin(), journaled_since_write_.end());
     std::map<std::string, ObservedRow> in_file;
     for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
     for (const auto& row : last_seen_) {
@@ -897,6 +900,7 @@ class HistorySequence {
       if (before[index] != after[index]) untrusted_[index] = false;
     }
     if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
+      history_rewritten_ = true;
       known_documents_.push_back(document_key(after[kHistoryFile]));
       if (known_documents_.size() > 48) known_documents_.pop_front();
       written_rows_.clear();
@@ -905,9 +909,10 @@ class HistorySequence {
     if (before[kRecordFile] != after[kRecordFile]) record_elsewhere_ = false;
   }
 
-  // A record and journal written at another path are the folder's own only for a history.json that is one of the
-  // store's documents or holds a row of its last write; beside any other (another program's, sharing no row with
-  // it) they cannot be told from another folder's, and what only they held may be lacking.
+  // A record and journal written in another directory (the folder copied) are the folder's own only for a
+  // history.json that is one of the store's documents or holds a row of its last write; beside any other (another
+  // program's, sharing no row with it) they cannot be told from another folder's, and what only they held may be
+  // lacking.
   void distrust_records_of_another_path() {
     if (!record_elsewhere_) return;
     const auto document = read_folder_files(folder_)[kHistoryFile];
@@ -940,8 +945,23 @@ class HistorySequence {
     model_.settle(rows, file_read, at_limit);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
+    note_changes_since_write(rows);
     last_seen_ = rows;
     return true;
+  }
+
+  // The rows the store changed since it last wrote history.json: their latest state is in the journal alone, even
+  // when it is one that history.json happens to hold (a pin and an unpin since, say).
+  void note_changes_since_write(const std::vector<ObservedRow>& rows) {
+    if (std::exchange(history_rewritten_, false)) journaled_since_write_.clear();
+    std::map<std::string, ObservedRow> seen;
+    for (const auto& row : last_seen_) seen.emplace(row.id, row);
+    for (const auto& row : rows) {
+      const auto found = seen.find(row.id);
+      if (found == seen.end() || !(found->second == row)) journaled_since_write_.insert(HistoryModel::short_id(row.id));
+      if (found != seen.end()) seen.erase(found);
+    }
+    for (const auto& [id, row] : seen) journaled_since_write_.insert(HistoryModel::short_id(id));
   }
 
   // The rows another program's file lacked that history.json.removed names, though the user removed none of them.
@@ -1040,11 +1060,13 @@ class HistorySequence {
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::set<std::string> written_rows_;  // the rows of the history.json the store wrote last
-  bool record_elsewhere_ = false;       // the folder moved since the store last wrote its record
+  bool record_elsewhere_ = false;       // the folder copied since the store last wrote its record
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
   std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
+  std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
+  bool history_rewritten_ = false;               // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
   std::vector<std::string> steps_;
   std::vector<std::string> faults_;

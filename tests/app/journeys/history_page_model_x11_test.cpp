@@ -239,11 +239,17 @@ class HistoryPageModel : public HistoryPageJourney {
     model_.selected = view.selected;
     model_.keys_in_search = view.search_has_keys;
   }
-  // A row whole in view other than the selected one, or none.
+  // A row whole in view other than the selected one and clear of the notice the page shows over the list's
+  // bottom (a click there closes the notice), or none.
   std::optional<ShownRow> row_to_point_at(const PageView& view) {
+    const auto notice = control_rect("notification_toast");
+    const auto under_notice = [&](const ScreenRect& row) {
+      return notice && notice->visible && row.y < notice->rect.y + notice->rect.height &&
+             row.y + row.height > notice->rect.y;
+    };
     std::vector<ShownRow> rows;
     for (const auto& row : view.rows) {
-      if (whole_in_view(view, row.id) && row.id != model_.selected) rows.push_back(row);
+      if (whole_in_view(view, row.id) && row.id != model_.selected && !under_notice(row.rect)) rows.push_back(row);
     }
     if (rows.empty()) return std::nullopt;
     return rows[pick(rows.size())];
@@ -473,12 +479,11 @@ class HistoryPageModel : public HistoryPageJourney {
       }
       model_.remove([&](const PageModel::Row& row) { return row.id == kept; });
       copy_step("with the window hidden");
-      if (faults_.empty() && !wait_for(
-                                 [&] {
-                                   const auto ids = stored_ids();
-                                   return std::ranges::find(ids, kept) == ids.end();
-                                 },
-                                 20s)) {
+      const auto gone = [&] {
+        const auto ids = stored_ids();
+        return std::ranges::find(ids, kept) == ids.end();
+      };
+      if (faults_.empty() && !wait_for(gone, 20s)) {
         fault("the program kept row " + kept + " that another program removed");
       }
     } else {

@@ -50,21 +50,32 @@ void HistoryPageLifetime::window_shown() {
   if (stage_ == LetGo) return;  // the content is built next, and says so
   const bool rows_kept = stage_ == HiddenWithRows;
   enter(Shown);
-  if (rows_kept) emit shown_with_kept_rows();
+  if (rows_kept) {
+    // The row the view kept its place by went meanwhile (a copy trimmed it, another program's history.json left
+    // it out): the page starts at its top, as one built anew does.
+    if (history_in_view() && take_kept_row() < 0) {
+      emit rows_returned(-1, 0);
+    } else {
+      emit shown_with_kept_rows();
+    }
+  }
   if (rows_.build) (void)rows_.build();
 }
 
 void HistoryPageLifetime::window_hidden() {
   pending_show_ = nullptr;
   rows_wait_.stop();
-  if (stage_ == Shown) enter(HiddenWithRows);
+  if (stage_ != Shown) return;
+  kept_item_.clear();
+  kept_selected_.clear();
+  if (history_in_view()) emit view_leaving();
+  enter(HiddenWithRows);
 }
 
 bool HistoryPageLifetime::unseen_for_long() {
   // Another page's content goes, the history page with it (content_let_go).
   if (stage_ == LetGo || !history_in_view()) return false;
   if (stage_ == HiddenWithRows) {
-    emit rows_leaving();
     if (rows_.release) rows_.release();
     enter(HiddenWithoutRows);
   }
@@ -89,30 +100,42 @@ bool HistoryPageLifetime::show_when_drawn(const std::function<void()>& show) {
 }
 
 void HistoryPageLifetime::rows_in() {
-  int row = -1;
-  if (HistoryPageProperties* page = history_page_of(window_); page != nullptr && !kept_item_.empty()) {
-    const auto& rows = page->history_rows_rows().rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].item_id == kept_item_) {
-        row = static_cast<int>(i);
-        break;
-      }
-    }
-  }
-  kept_item_.clear();
+  const int row = take_kept_row();
   emit rows_returned(row, row >= 0 ? kept_offset_ : 0);
   run_pending_show();
 }
 
-void HistoryPageLifetime::keep_view_place(int row, double offset) {
+void HistoryPageLifetime::keep_view_place(int row, double offset, int selected) {
   kept_item_.clear();
+  kept_selected_.clear();
   kept_offset_ = offset;
   HistoryPageProperties* page = history_page_of(window_);
-  if (page == nullptr || row < 0) return;
+  if (page == nullptr) return;
   const auto& rows = page->history_rows_rows().rows();
-  if (static_cast<std::size_t>(row) < rows.size()) {
-    kept_item_ = rows[static_cast<std::size_t>(row)].item_id;
+  const auto id_at = [&](int at) {
+    return at >= 0 && static_cast<std::size_t>(at) < rows.size() ? rows[static_cast<std::size_t>(at)].item_id
+                                                                 : std::string();
+  };
+  kept_item_ = id_at(row);
+  kept_selected_ = id_at(selected);
+}
+
+int HistoryPageLifetime::row_of(const std::string& item_id) const {
+  HistoryPageProperties* page = history_page_of(window_);
+  if (page == nullptr || item_id.empty()) return -1;
+  const auto& rows = page->history_rows_rows().rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].item_id == item_id) return static_cast<int>(i);
   }
+  return -1;
+}
+
+int HistoryPageLifetime::take_kept_row() {
+  const bool lost = !kept_selected_.empty() && row_of(kept_selected_) < 0;
+  const int row = lost ? -1 : row_of(kept_item_);
+  kept_item_.clear();
+  kept_selected_.clear();
+  return row;
 }
 
 bool HistoryPageLifetime::history_in_view() const {

@@ -5,7 +5,8 @@
 // page's rows for a while, so that a show soon after only maps the window; then the rows go and only the page
 // stays, when it is the page in view (any other page's content is let go, the history page with it). A show
 // that finds the rows gone waits for them before it maps the window: its first frame is the page with its rows,
-// the view where the user left it, as a page built anew would draw it.
+// the view where the user left it, as a page built anew would draw it. The view keeps its place by a row noted
+// at the hide; a show after that row went, with the rows kept or not, starts the page at its top.
 //
 //   LetGo --content_built--> Built, or Shown when the window shows
 //   Built, HiddenWithRows, HiddenWithoutRows --window_shown--> Shown
@@ -65,15 +66,17 @@ class HistoryPageLifetime final : public QObject {
   // The row source's rows are in the page's list.
   void rows_in();
 
-  // The page's view: the row whose place it keeps (the selected one, else the one that began the view) and how
-  // far below the view's top that row's top was, noted as the rows go (rows_leaving).
-  Q_INVOKABLE void keep_view_place(int row, double offset);
+  // The page's view as the window hides: the row whose place it keeps (the selected one when it is made, else
+  // the one that began the view), how far below the view's top that row's top was, and the selected row (-1
+  // for none). The place is lost once the selected row, or with none the row that began the view, is gone.
+  Q_INVOKABLE void keep_view_place(int row, double offset, int selected);
 
  signals:
   void stage_changed();
-  // The rows go: the page notes where its view was (keep_view_place).
-  void rows_leaving();
-  // The rows are back: the view puts `row` `offset` below its top, or starts at its top when `row` is -1.
+  // The window hides from the page: the page notes where its view is (keep_view_place).
+  void view_leaving();
+  // The rows are back, or the kept rows lost the view's place: the view puts `row` `offset` below its top, or
+  // starts at its top when `row` is -1.
   void rows_returned(int row, double offset);
   // The window shows again with the rows it kept through the hide: the view is as the user left it.
   void shown_with_kept_rows();
@@ -83,6 +86,10 @@ class HistoryPageLifetime final : public QObject {
   [[nodiscard]] bool rows_held() const { return stage_ == Shown || stage_ == HiddenWithRows; }
   [[nodiscard]] bool history_in_view() const;
   void run_pending_show();
+  // The row of the page's list that holds `item_id`; -1 for none.
+  [[nodiscard]] int row_of(const std::string& item_id) const;
+  // The kept place's row, or -1 when the place is lost; the place is forgotten.
+  [[nodiscard]] int take_kept_row();
 
   QQuickWindow& window_;
   Stage stage_ = LetGo;
@@ -91,6 +98,7 @@ class HistoryPageLifetime final : public QObject {
   std::function<void()> pending_show_;
   QTimer rows_wait_;
   std::string kept_item_;
+  std::string kept_selected_;
   double kept_offset_ = 0;
 };
 

@@ -401,7 +401,8 @@ std::optional<double> row_offset(DeferredMainWindow& main, const char* item_id) 
 
 // A show of the history page after its rows went waits for them, so that its first frame draws them with the
 // selected row where the user left it, also when a copy came above it meanwhile; a row gone takes the view to
-// the top. A show soon after the hide finds the rows still there and shows at once.
+// the top. A show soon after the hide finds the rows still there and shows at once, at the top too when the
+// selected row went meanwhile.
 TEST(MainWindowScene, AHistoryShowAfterTheRowsWentWaitsForThemAndKeepsTheSelectedRowsPlace) {
   DeferredMainWindow main;
   ASSERT_TRUE(main.loaded.window);
@@ -455,7 +456,17 @@ TEST(MainWindowScene, AHistoryShowAfterTheRowsWentWaitsForThemAndKeepsTheSelecte
   const auto back = row_offset(main, "item-120");
   EXPECT_TRUE(back && *back >= 0 && *back + 30 <= history_list(main)->height()) << "the selected row stayed out of view";
 
-  // The selected row went while the window was hidden: the list starts at its top.
+  // The selected row went while the window was hidden, its rows kept or gone: the list starts at its top.
+  main.window().hide();
+  ASSERT_EQ(source.lifetime().stage(), HistoryPageLifetime::HiddenWithRows);
+  auto trimmed = with_copy;
+  trimmed.erase(trimmed.begin() + 121);
+  source.model().set_rows(std::move(trimmed));
+  main.loaded.facade.history_page().set_history_selected_index(-1);
+  EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
+  EXPECT_EQ(row_offset(main, "copied-while-hidden"), 0.0) << "the kept rows did not start at their top";
+  source.model().set_rows(with_copy);
+  main.loaded.facade.history_page().set_history_selected_index(121);
   ASSERT_TRUE(source.hide_until_rows_go());
   EXPECT_TRUE(MainWindowSceneLifetime::build_and_show(main.window(), [] {}));
   auto without = history_rows(300);

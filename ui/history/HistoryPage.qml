@@ -108,13 +108,15 @@ Rectangle {
         next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
         return true
     }
-    // The rows go while the window is hidden, and come back before it shows: the view comes back with the row
-    // whose place it keeps (the selected one, else the one that began the view) as far below its top as it was.
+    // The view's place as the window hides: the rows may go while it is hidden and come back before it shows,
+    // with the row whose place it keeps (the selected one, else the one that began the view) as far below the
+    // view's top as it was; a place whose row went starts at the top.
     function keep_view_place(): void {
         const selected = history_page.page.history_selected_index
         const row = selected >= 0 && list.itemAtIndex(selected) ? selected : list.indexAt(0, list.contentY)
         const item = row >= 0 ? list.itemAtIndex(row) : null
-        history_page.window.history_page_lifetime.keep_view_place(item ? row : -1, item ? item.y - list.contentY : 0)
+        history_page.window.history_page_lifetime.keep_view_place(item ? row : -1, item ? item.y - list.contentY : 0,
+                                                                   selected)
     }
     function place_view(row: int, offset: real): void {
         // The list moved its current row as its rows went; the selection it shows is the page's again.
@@ -140,7 +142,7 @@ Rectangle {
     }
     Connections {
         target: history_page.window.history_page_lifetime
-        function onRows_leaving(): void { history_page.keep_view_place() }
+        function onView_leaving(): void { history_page.keep_view_place() }
         function onRows_returned(row: int, offset: real): void { history_page.place_view(row, offset) }
         function onShown_with_kept_rows(): void { history_page.show_selected_row() }
     }

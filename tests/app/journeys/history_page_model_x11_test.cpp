@@ -1,9 +1,10 @@
 // Random sequences of what a user does on the history page of the real program (scroll by the wheel and the
 // keys, select, copy with the window shown or hidden, pin and unpin by the p key and the row menu, delete,
-// clear, undo, search, turn to another page and back, hide for a moment or past the let-go, show by the history
-// hotkey, the main hotkey and the navigation, or the palette), each show checked against a plain model of the
-// list: its rows in view in order and drawn whole with their glyphs, none missing and no blank band, the selected
-// row in view where the user left it, nothing drawn over the drag bar and the keys in the search field.
+// clear, undo, search, turn to another page and back, hide for a moment or past the let-go, lose the row the view
+// was kept at while hidden, show by the history hotkey, the main hotkey or the tray icon and the navigation, the
+// palette or the tray menu), each show checked against a plain model of the list: its rows in view in order and
+// drawn whole with their glyphs, none missing and no blank band, the selected row in view where the user left it
+// (the page at its top once that row went), nothing drawn over the drag bar and the keys in the search field.
 //
 // RARARODAR_PAGE_SEED=n runs sequence n alone, printing its steps when it fails; RARARODAR_PAGE_SEQUENCES
 // (default 4) and RARARODAR_PAGE_STEPS (default 14) set the budget of a longer run, from
@@ -16,8 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,8 @@ std::string lowered(std::string text) {
 }
 
 constexpr int kStartRows = 40;
+// The test's MaxHistoryItems: below the rows written, so that every copy trims the oldest unpinned row.
+constexpr std::size_t kMaxRows = 32;
 const std::vector<std::string> kWords = {"amber", "cobalt", "olive"};
 
 // The list as the user made it: every row with its pin, newest first; the search; the selected row; where the
@@ -49,7 +57,8 @@ struct PageModel {
     int age = 0;  // higher is newer
   };
   std::vector<Row> rows;
-  std::vector<Row> undoable;  // what the last delete or clear took
+  std::vector<Row> undoable;     // what the last delete or clear took
+  std::set<std::string> undone;  // the rows an undo brought back
   std::string search;
   std::string selected;
   bool keys_in_search = true;
@@ -71,9 +80,25 @@ struct PageModel {
     const auto at = std::ranges::find(rows, id, &Row::id);
     return at == rows.end() ? nullptr : &*at;
   }
+  // A copy goes first; past the limit the oldest unpinned rows go.
   void copied(const std::string& id, const std::string& text) {
     rows.insert(rows.begin(), {id, text, false, ++newest_age});
     undoable.clear();
+    while (rows.size() > kMaxRows) {
+      const auto oldest = std::ranges::find_if(rows.rbegin(), rows.rend(), [](const Row& row) { return !row.pinned; });
+      if (oldest == rows.rend()) break;
+      rows.erase(std::next(oldest).base());
+    }
+  }
+  // How many copies push the row `id` out past the limit; none when it stays (pinned, or not held).
+  std::optional<int> copies_that_trim(const std::string& id) const {
+    PageModel after = *this;
+    if (after.find(id) == nullptr) return std::nullopt;
+    for (int copies = 1; copies <= static_cast<int>(kMaxRows); ++copies) {
+      after.copied("trim " + std::to_string(copies), "");
+      if (after.find(id) == nullptr) return copies;
+    }
+    return std::nullopt;
   }
   void toggle_pin(const std::string& id) {
     if (Row* row = find(id)) row->pinned = !row->pinned;
@@ -88,6 +113,7 @@ struct PageModel {
     });
   }
   void undo() {
+    for (const auto& row : undoable) undone.insert(row.id);
     rows.insert(rows.end(), undoable.begin(), undoable.end());
     std::ranges::sort(rows, [](const Row& a, const Row& b) { return a.age > b.age; });
     undoable.clear();
@@ -123,13 +149,15 @@ struct PageModel {
 // meanwhile), or at its top (turned to from another page, which builds it anew).
 enum class Place { as_left, anywhere, at_top };
 // The roads by which a user shows the page.
-enum class Road { history_hotkey, main_hotkey_and_turn, palette };
+enum class Road { history_hotkey, main_hotkey_and_turn, palette, tray_icon_and_turn, tray_menu };
 
 class HistoryPageModel : public HistoryPageJourney {
  protected:
   void SetUp() override {
     ::setenv("RARARODAR_TEST_LET_GO_MS", "1500", 1);
     ASSERT_NO_FATAL_FAILURE(HistoryPageJourney::SetUp());
+    if (!x11_tray_running()) tray_ = start_child({"trayer", "--edge", "top", "--align", "right"});
+    ASSERT_TRUE(wait_for([] { return x11_tray_running(); }, 20s)) << "the tray did not come up";
   }
   void TearDown() override {
     HistoryPageJourney::TearDown();
@@ -177,6 +205,8 @@ class HistoryPageModel : public HistoryPageJourney {
     std::filesystem::remove_all(home_.path() / "data" / "Rararodar", ignored);
     std::filesystem::remove(control_socket(), ignored);
     write_history(kStartRows, kWords);
+    std::ofstream(home_.path() / "data" / "Rararodar" / "settings.json")
+        << nlohmann::json{{"MaxHistoryItems", kMaxRows}}.dump();
     program_ = start_child({RARARODAR_EXECUTABLE});
     if (!wait_for_started()) fault("the program did not start");
     // The start records what the clipboard holds (an earlier sequence's copy): the model starts from the
@@ -209,11 +239,17 @@ class HistoryPageModel : public HistoryPageJourney {
     model_.selected = view.selected;
     model_.keys_in_search = view.search_has_keys;
   }
-  // A row whole in view other than the selected one, or none.
+  // A row whole in view other than the selected one and clear of the notice the page shows over the list's
+  // bottom (a click there closes the notice), or none.
   std::optional<ShownRow> row_to_point_at(const PageView& view) {
+    const auto notice = control_rect("notification_toast");
+    const auto under_notice = [&](const ScreenRect& row) {
+      return notice && notice->visible && row.y < notice->rect.y + notice->rect.height &&
+             row.y + row.height > notice->rect.y;
+    };
     std::vector<ShownRow> rows;
     for (const auto& row : view.rows) {
-      if (whole_in_view(view, row.id) && row.id != model_.selected) rows.push_back(row);
+      if (whole_in_view(view, row.id) && row.id != model_.selected && !under_notice(row.rect)) rows.push_back(row);
     }
     if (rows.empty()) return std::nullopt;
     return rows[pick(rows.size())];
@@ -392,10 +428,11 @@ class HistoryPageModel : public HistoryPageJourney {
     return true;
   }
 
-  // Hides (when shown) for a moment or past the let-go, maybe copies meanwhile, and shows the page again.
+  // Hides (when shown) for a moment or past the let-go, maybe changes the list meanwhile, and shows the page
+  // again.
   void hide_and_show(bool hide) {
     PageView left;
-    bool changed_while_hidden = !hide;
+    Place place = hide ? Place::as_left : Place::anywhere;
     if (hide) {
       left = listed_view();
       if (!faults_.empty()) return;
@@ -409,31 +446,81 @@ class HistoryPageModel : public HistoryPageJourney {
       if (!wait_for([&] { return !window_shown(); }, 20s)) return fault("Escape did not hide the window");
       shown_ = false;
       if (long_hide && !wait_for([&] { return let_go_count() > let_goes; }, 60s)) return fault("no let-go");
-      if (pick(3) == 0) {
-        copy_step("with the window hidden");
-        changed_while_hidden = true;
-      }
+      place = hidden_change(left);
     }
     if (!faults_.empty()) return;
     const Road road = show_page();
-    const Place place = road == Road::main_hotkey_and_turn ? Place::at_top
-                        : changed_while_hidden             ? Place::anywhere
-                                                           : Place::as_left;
-    // The history hotkey gives the search field the keys.
-    if (faults_.empty()) check_shown_page(left, place, road == Road::history_hotkey);
+    if (road == Road::main_hotkey_and_turn || road == Road::tray_icon_and_turn) place = Place::at_top;
+    // The history hotkey and the tray menu's 履歴 give the search field the keys.
+    if (faults_.empty()) check_shown_page(left, place, road == Road::history_hotkey || road == Road::tray_menu);
+  }
+  // What changes the list while the window is hidden, and where the page then shows: a copy, or the row the
+  // view was kept at (the selected one, else the one that began the view) removed by copies that trim it past
+  // the limit or by another program that writes history.json without it; most hides change nothing. A page whose
+  // kept row went starts at its top.
+  Place hidden_change(const PageView& left) {
+    const std::size_t roll = pick(6);
+    if (roll > 3 || left.rows.empty()) return Place::as_left;
+    const std::string kept = left.selected.empty() ? left.rows.front().id : left.selected;
+    const auto copies = model_.copies_that_trim(kept);
+    if (roll < 2) {
+      copy_step("with the window hidden");
+    } else if (roll == 2 && copies && *copies <= 8) {
+      log(std::to_string(*copies) + " copies with the window hidden, to trim the kept row " + kept);
+      for (int copy = 0; copy < *copies && faults_.empty(); ++copy) copy_step("with the window hidden");
+    } else if (!stored_ids().empty() && stored_ids().front() != kept && !model_.undone.contains(kept)) {
+      // The store takes in a history.json written elsewhere at its next write, which a copy makes. It keeps a
+      // row the file lacks that is newer than every row the file holds as it held it (the newest cannot go
+      // so), and a row it removed itself and brought back by an undo.
+      log("another program writes history.json without the kept row " + kept);
+      if (!write_history_without(kept)) {
+        fault("history.json could not be rewritten");
+        return Place::anywhere;
+      }
+      model_.remove([&](const PageModel::Row& row) { return row.id == kept; });
+      copy_step("with the window hidden");
+      const auto gone = [&] {
+        const auto ids = stored_ids();
+        return std::ranges::find(ids, kept) == ids.end();
+      };
+      if (faults_.empty() && !wait_for(gone, 20s)) {
+        fault("the program kept row " + kept + " that another program removed");
+      }
+    } else {
+      return Place::as_left;
+    }
+    return model_.find(kept) == nullptr ? Place::at_top : Place::anywhere;
+  }
+  // Writes history.json as another program does: a whole new file put in its place.
+  bool write_history_without(const std::string& id) {
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& item : stored_items()) {
+      if (item.value("Id", "") != id) items.push_back(item);
+    }
+    const auto history = home_.path() / "data" / "Rararodar" / "history.json";
+    const auto written = home_.path() / "history.json.elsewhere";
+    std::ofstream(written, std::ios::binary) << items.dump(2);
+    std::error_code error;
+    std::filesystem::rename(written, history, error);
+    return !error;
   }
   // Shows the page by one of the roads a user takes. A road that breaks is a fault.
   Road show_page() {
-    const std::size_t road = pick(3);
+    const std::size_t road = pick(5);
     if (road == 0) {
       log("show by the history hotkey Ctrl+Shift+Alt+V");
       press("ctrl+shift+alt+v");
-    } else if (road == 1) {
-      log("show by the main hotkey Ctrl+Shift+V, then the navigation's history button");
-      press("ctrl+shift+v");
-      if (!wait_for([&] { return window_shown(); }, 20s)) fault("the main hotkey showed nothing");
+    } else if (road == 1 || road == 3) {
+      log(road == 1 ? "show by the main hotkey Ctrl+Shift+V, then the navigation's history button"
+                    : "show by a click on the tray icon, then the navigation's history button");
+      if (road == 1) {
+        press("ctrl+shift+v");
+      } else {
+        click_tray_icon(1);
+      }
+      if (!wait_for([&] { return window_shown(); }, 20s)) fault("the road to the home page showed nothing");
       if (faults_.empty()) (void)turn_by_navigation("history-button");
-    } else {
+    } else if (road == 2) {
       log("show by the palette: Ctrl+Shift+P, 履歴画面, Return");
       press("ctrl+shift+p");
       if (!wait_for_focus(kPaletteField)) {
@@ -442,11 +529,58 @@ class HistoryPageModel : public HistoryPageJourney {
         fault("the palette's field shows \"" + control_text(kPaletteField) + "\"");
       }
       press("Return");
+    } else {
+      log("show by the tray menu's 履歴");
+      choose_in_tray_menu(1);
     }
     if (faults_.empty() && !wait_for([&] { return window_shown(); }, 20s)) fault("the page was not shown");
     if (faults_.empty() && !wait_for_program_window_active()) fault("the shown window never became active");
     shown_ = faults_.empty();
-    return road == 0 ? Road::history_hotkey : road == 1 ? Road::main_hotkey_and_turn : Road::palette;
+    static constexpr Road roads[] = {Road::history_hotkey, Road::main_hotkey_and_turn, Road::palette,
+                                     Road::tray_icon_and_turn, Road::tray_menu};
+    return roads[road];
+  }
+  void click_tray_icon(int button) {
+    const auto icon = control_rect("tray-icon");
+    if (!icon || !icon->visible) return fault("no tray icon");
+    const Point at = icon->rect.centre();
+    (void)run({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "sleep", "0.2", "click",
+               std::to_string(button)});
+    // The icon's tooltip would come up over the screen the checks read; an open menu stays open.
+    if (button == 1) rest_pointer_off_the_window();
+  }
+  // Opens the tray icon's menu by a right click and clicks its entry `entry` (from 0) of 変換, 履歴, 定型文, 設定,
+  // 終了. The menu is the program's window that was not shown before the click.
+  void choose_in_tray_menu(int entry) {
+    const auto shown_windows = [&] {
+      auto found = run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program_)});
+      return found && found->exit_status == 0 ? found->output : std::string();
+    };
+    const std::string before = "\n" + shown_windows();
+    std::string menu;
+    for (int attempt = 0; attempt < 3 && menu.empty() && faults_.empty(); ++attempt) {
+      click_tray_icon(3);
+      (void)wait_for(
+          [&] {
+            std::istringstream now(shown_windows());
+            for (std::string id; std::getline(now, id);) {
+              if (!id.empty() && before.find("\n" + id + "\n") == std::string::npos) menu = id;
+            }
+            return !menu.empty();
+          },
+          5s);
+    }
+    if (menu.empty()) return fault("the tray icon's menu did not open");
+    auto geometry = run({"xdotool", "getwindowgeometry", "--shell", menu});
+    if (!geometry || geometry->exit_status != 0) return fault("the tray icon's menu has no geometry");
+    const auto value = [&](const std::string& key) {
+      const auto at = geometry->output.find(key + "=");
+      return at == std::string::npos ? 0 : std::atoi(geometry->output.c_str() + at + key.size() + 1);
+    };
+    constexpr int kEntries = 5;
+    const int height = value("HEIGHT");
+    const Point at{value("X") + value("WIDTH") / 2, value("Y") + height * (2 * entry + 1) / (2 * kEntries)};
+    click_at(at);
   }
 
   // The page just shown against the model; `left` is the page as the hide or the turn left it.

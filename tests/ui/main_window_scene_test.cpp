@@ -489,6 +489,9 @@ TEST(MainWindowScene, AHistoryShowOverKeptRowItemsDrawsAsAPageBuiltAnew) {
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(shown_over(main, source, after), anew) << "the rows came back drawn otherwise than anew";
   EXPECT_TRUE(std::ranges::none_of(kept, &QPointer<QQuickItem>::isNull)) << "the show made its row items anew";
+  // Each kept row item shows a row again: none waits unused for reuse beside the row items made for the rows.
+  EXPECT_TRUE(std::ranges::all_of(kept, [](const QPointer<QQuickItem>& row) { return row && row->isVisible(); }))
+      << "the show made row items beside the kept ones";
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

@@ -118,6 +118,12 @@ Rectangle {
         function onRows_leaving(): void { history_page.keep_view_place() }
         function onRows_returned(row: int, offset: real): void { history_page.place_view(row, offset) }
         function onShown_with_kept_rows(): void { history_page.show_selected_row() }
+        // A hidden window lays nothing out: the list would hold the row items of the rows gone until the next
+        // show, which then makes new ones for the rows coming back. Laid out now, it pools them for those rows.
+        function onStage_changed(): void {
+            if (history_page.window.history_page_lifetime.stage === HistoryPageLifetime.HiddenWithoutRows)
+                list.forceLayout()
+        }
     }
     Connections {
         target: history_page.Window.window

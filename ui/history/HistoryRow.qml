@@ -130,6 +130,9 @@ Rectangle {
     visible: !pooled
     ListView.onPooled: {
         release_tooltip()
+        // Kept, the item goes on to show another row: the keys it held must not go with it to that row.
+        if (pin_button.activeFocus || menu_button.activeFocus)
+            window.focus_root_scope()
         pooled = true
     }
     ListView.onReused: pooled = false

@@ -37,6 +37,12 @@ void ListRowButtonItem::set_text(const QString& text) {
   emit text_changed();
 }
 
+void ListRowButtonItem::set_takes_tab(bool takes) {
+  if (takes_tab_ == takes) return;
+  takes_tab_ = takes;
+  emit takes_tab_changed();
+}
+
 void ListRowButtonItem::set_icon(const QString& icon) {
   if (icon_ == icon) return;
   icon_ = icon;
@@ -218,9 +224,13 @@ void ListRowButtonItem::hoverLeaveEvent(QHoverEvent* event) {
 
 void ListRowButtonItem::keyPressEvent(QKeyEvent* event) {
   const NormalizedKey key = normalize_key(event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
   if (key.text == QStringLiteral(" ") || key.text == key_text::enter) {
     event->accept();
     activate();
+  } else if (tab && takes_tab_ && !event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::AltModifier)) {
+    event->accept();
+    emit tab_pressed(event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
   } else {
     event->ignore();
   }

@@ -29,6 +29,7 @@ class ListRowButtonItem : public QQuickRectangle {
   Q_PROPERTY(bool hovered READ hovered NOTIFY hovered_changed)
   Q_PROPERTY(QColor foreground READ foreground NOTIFY looks_changed)
   Q_PROPERTY(qreal padding READ padding NOTIFY subtle_changed)
+  Q_PROPERTY(bool takes_tab READ takes_tab WRITE set_takes_tab NOTIFY takes_tab_changed)
 
  public:
   explicit ListRowButtonItem(QQuickItem* parent = nullptr);
@@ -52,6 +53,10 @@ class ListRowButtonItem : public QQuickRectangle {
   bool hovered() const { return hovered_; }
   QColor foreground() const;
   qreal padding() const { return subtle_ ? 6 : 12; }
+  // When set, Tab and Shift+Tab raise tab_pressed (backward for Shift+Tab) instead of moving along the window's
+  // focus chain: a list whose rows are made as they scroll into view walks its rows itself.
+  bool takes_tab() const { return takes_tab_; }
+  void set_takes_tab(bool takes);
 
   // Gives the keyboard focus to the button, as a click does.
   Q_INVOKABLE void take_focus();
@@ -60,6 +65,8 @@ class ListRowButtonItem : public QQuickRectangle {
 
  signals:
   void clicked();
+  void tab_pressed(bool backward);
+  void takes_tab_changed();
   void text_changed();
   void icon_changed();
   void subtle_changed();
@@ -88,6 +95,7 @@ class ListRowButtonItem : public QQuickRectangle {
   bool colorize_icon_ = false;
   QColor icon_color_ = QColor(0, 0, 0);
   bool subtle_ = false;
+  bool takes_tab_ = false;
   QPointer<UiPalette> palette_;
   QMetaObject::Connection palette_connection_;
   bool hovered_ = false;

@@ -216,5 +216,45 @@ TEST(ListRowButton, ActsAndShowsItselfToAssistiveTechnologyAsAnAppButton) {
   EXPECT_FALSE(QAccessible::queryAccessibleInterface(pairs.button("row_disabled"))->state().focusable);
 }
 
+
+// A list that walks its rows itself takes Tab from its rows' buttons: told so, the button keeps the keys and
+// raises tab_pressed with the direction; Ctrl+Tab and Alt+Tab stay the window's. Left alone, Tab moves the keys on.
+TEST(ListRowButton, TakesTabOnlyWhenToldAndRaisesItsDirection) {
+  struct Case {
+    bool takes_tab;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    int raised;  // -1: none, 0: forward, 1: backward
+  };
+  const std::vector<Case> cases = {
+      {true, Qt::Key_Tab, {}, 0},
+      {true, Qt::Key_Backtab, Qt::ShiftModifier, 1},
+      {true, Qt::Key_Tab, Qt::ShiftModifier, 1},
+      {true, Qt::Key_Tab, Qt::ControlModifier, -1},
+      {true, Qt::Key_Tab, Qt::AltModifier, -1},
+      {false, Qt::Key_Tab, {}, -1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "takes_tab " << test.takes_tab << " key " << test.key << " modifiers "
+                                    << test.modifiers.toInt());
+    Pairs pairs(SystemColorScheme::light);
+    QQuickItem* button = pairs.button("row_label");
+    ASSERT_NE(button, nullptr);
+    button->setProperty("takes_tab", test.takes_tab);
+    QSignalSpy raised(button, SIGNAL(tab_pressed(bool)));
+    QMetaObject::invokeMethod(button, "take_focus");
+    ASSERT_TRUE(button->hasActiveFocus());
+    QKeyEvent event(QEvent::KeyPress, test.key, test.modifiers, QString());
+    QCoreApplication::sendEvent(&pairs.main.window(), &event);
+    ASSERT_EQ(raised.count(), test.raised < 0 ? 0 : 1);
+    if (test.raised >= 0) {
+      EXPECT_EQ(raised.front().front().toBool(), test.raised == 1);
+      EXPECT_TRUE(button->hasActiveFocus()) << "the keys stay for the list to move";
+    } else if (test.modifiers == Qt::NoModifier) {
+      EXPECT_FALSE(button->hasActiveFocus()) << "Tab moves along the window's chain";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -525,6 +525,37 @@ TEST(MainWindowScene, AHistoryShowOverKeptRowItemsDrawsAsAPageBuiltAnew) {
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(shown_over(main, source, after), anew) << "the rows came back drawn otherwise than anew";
   EXPECT_TRUE(std::ranges::none_of(kept, &QPointer<QQuickItem>::isNull)) << "the show made its row items anew";
+  // Each kept row item shows a row again: none waits unused for reuse beside the row items made for the rows.
+  EXPECT_TRUE(std::ranges::all_of(kept, [](const QPointer<QQuickItem>& row) { return row && row->isVisible(); }))
+      << "the show made row items beside the kept ones";
+}
+
+// A row's button that holds the keys keeps them while the row is in view; scrolled out, the row's item is kept to
+// show another row, and the keys go back to the window's scope, not on to that other row's button.
+TEST(MainWindowScene, TheKeysOfAHistoryRowScrolledAwayGoToNoOtherRow) {
+  DeferredMainWindow main;
+  ASSERT_TRUE(main.loaded.window);
+  main.loaded.facade.set_current_page("history");
+  HandRowSource source(main);
+  (void)MainWindowSceneLifetime::build_and_show(main.window(), [] {});
+  source.bring(history_rows(300), "");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main.window()));
+  test::settle();
+  QQuickItem* row = history_row_item(main, QStringLiteral("item-0"));
+  ASSERT_NE(row, nullptr);
+  QQuickItem* pin = row->findChild<QQuickItem*>(QStringLiteral("history-pin-item-0"));
+  ASSERT_NE(pin, nullptr);
+  QMetaObject::invokeMethod(pin, "take_focus");
+  ASSERT_EQ(main.window().activeFocusItem(), pin);
+  // The view's top, and whether row 0 is still in view there.
+  for (const auto& [top, in_view] : {std::pair{10.0, true}, {60.0, false}, {3000.0, false}}) {
+    history_list(main)->setProperty("contentY", top);
+    test::settle();
+    QQuickItem* focused = main.window().activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, in_view ? pin : main.item("root_focus_scope"))
+        << "scrolled to " << top << ", the keys are on \"" << focused->objectName().toStdString() << "\"";
+  }
 }
 
 TEST(MainWindowScene, AShowBeforeTheDelayKeepsTheContent) {

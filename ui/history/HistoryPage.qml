@@ -83,31 +83,6 @@ Rectangle {
         }
         return null
     }
-    // Tab walks the rows in their order, scrolling each into view: the list makes only the rows near the
-    // view, so the focus chain alone would stop at the last row made. Past the ends it leaves the list.
-    function tab_through_rows(forward: bool): bool {
-        const focused = window.activeFocusItem
-        const row = row_of(focused)
-        if (!row || focused !== (forward ? row.last_control : row.first_control))
-            return false
-        const next_index = row.model_index + (forward ? 1 : -1)
-        if (next_index >= 0 && next_index < list.count) {
-            list.positionViewAtIndex(next_index, ListView.Contain)
-            const next_row = list.itemAtIndex(next_index) as HistoryRow
-            if (next_row) {
-                const control = (forward ? next_row.first_control : next_row.last_control) as ListRowButton
-                control.take_focus()
-                return true
-            }
-        }
-        let next = focused.nextItemInFocusChain(forward)
-        for (let step = 0; step < 1000 && next && row_of(next); ++step)
-            next = next.nextItemInFocusChain(forward)
-        if (!next)
-            return false
-        next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-        return true
-    }
     // The view's place as the window hides: the rows may go while it is hidden and come back before it shows,
     // with the row whose place it keeps (the selected one, else the one that began the view) as far below the
     // view's top as it was; a place whose row went starts at the top.
@@ -145,6 +120,12 @@ Rectangle {
         function onView_leaving(): void { history_page.keep_view_place() }
         function onRows_returned(row: int, offset: real): void { history_page.place_view(row, offset) }
         function onShown_with_kept_rows(): void { history_page.show_selected_row() }
+        // A hidden window lays nothing out: the list would hold the row items of the rows gone until the next
+        // show, which then makes new ones for the rows coming back. Laid out now, it pools them for those rows.
+        function onStage_changed(): void {
+            if (history_page.window.history_page_lifetime.stage === HistoryPageLifetime.HiddenWithoutRows)
+                list.forceLayout()
+        }
     }
     Connections {
         target: history_page.Window.window
@@ -234,14 +215,12 @@ Rectangle {
         // The row items the rows leave as they go with a hide are kept and filled in by the rows that come back:
         // making them anew is most of what a later show costs.
         reuseItems: true
+        // Only the rows in view are made: a show makes no more before its first frame, and a scroll fills in the
+        // row items the rows leaving the view give up. Tab walks on past them (ListRowTabWalk).
+        cacheBuffer: 0
         ScrollBar.vertical: OverflowScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "History items"
-        Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab)
-                event.accepted = history_page.tab_through_rows(event.key === Qt.Key_Tab
-                                                               && !(event.modifiers & Qt.ShiftModifier))
-        }
         delegate: HistoryRow {
             required property int index
             model_index: index
@@ -249,7 +228,12 @@ Rectangle {
             list_offset: -list.contentY
             window: history_page.window
             page: history_page.page
+            tab_walk: row_tab_walk
         }
+    }
+    ListRowTabWalk {
+        id: row_tab_walk
+        list: list
     }
 
     VisibleHistoryRowsPoll {

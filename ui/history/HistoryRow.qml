@@ -32,6 +32,8 @@ Rectangle {
     required property real list_width
     required property MainWindow window
     required property HistoryPageProperties page
+    // Walks Tab over the list's rows: the list makes only the rows in view.
+    required property ListRowTabWalk tab_walk
     // The list's viewport offset (0 or negative): the tooltip is placed next to the row as it is in view.
     property real list_offset: 0
 
@@ -77,10 +79,6 @@ Rectangle {
     Accessible.name: title + " (" + kind_label + "): " + preview_text
                      + (is_selected ? ", selected" : "")
     objectName: "history-row-" + listed_id
-
-    // The row's first and last controls in the Tab order, for the list that walks the rows by Tab.
-    readonly property Item first_control: pin_button
-    readonly property Item last_control: menu_button
 
     // The row keys (p, Delete, Return, Ctrl+Z) are the root scope's: a press hands the focus there, out of
     // the search field.
@@ -132,6 +130,9 @@ Rectangle {
     visible: !pooled
     ListView.onPooled: {
         release_tooltip()
+        // Kept, the item goes on to show another row: the keys it held must not go with it to that row.
+        if (pin_button.activeFocus || menu_button.activeFocus)
+            window.focus_root_scope()
         pooled = true
     }
     ListView.onReused: pooled = false
@@ -167,6 +168,8 @@ Rectangle {
         colorize_icon: !(subtle && row.is_selected)
         icon_color: row.content_color
         accessible_label: (row.is_pinned ? "Unpin history item " : "Pin history item ") + row.title
+        takes_tab: true
+        onTab_pressed: (backward) => row.tab_walk.step(row.model_index, !backward)
         onClicked: {
             row.select_row()
             row.page.raise_toggle_history_pin_requested(row.item_id)
@@ -278,6 +281,8 @@ Rectangle {
         height: 26
         text: "…"
         accessible_label: "Open history context menu " + row.title
+        takes_tab: true
+        onTab_pressed: (backward) => row.tab_walk.step(row.model_index, !backward)
         onClicked: row.open_menu(row.mapToItem(null, 0, row.height).y)
     }
 }

@@ -25,6 +25,8 @@ Rectangle {
     required property bool has_non_text_content
     required property bool has_content
     property int row_index: -1
+    // Walks Tab over the list's rows in their order, which the focus chain alone does not keep.
+    required property ListRowTabWalk tab_walk
     readonly property bool window_alive: main_window !== null
     readonly property bool is_selected: window_alive && row_index === page.snippet_selected_index
     readonly property bool dark: window_alive && main_window.ui_palette.palette_dark
@@ -135,6 +137,8 @@ Rectangle {
             Layout.minimumHeight: 20
             Layout.maximumHeight: 20
             accessible_label: "Open snippet context menu " + row.title
+            takes_tab: true
+            onTab_pressed: (backward) => row.tab_walk.step(row.row_index, !backward)
             onClicked: row.open_menu(210)
         }
     }

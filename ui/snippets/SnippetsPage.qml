@@ -235,6 +235,7 @@ Rectangle {
                 main_window: snippets_page.main_window
                 row_index: index
                 width: snippet_list.width
+                tab_walk: snippet_tab_walk
             }
         }
 
@@ -256,6 +257,10 @@ Rectangle {
         }
     }
 
+    ListRowTabWalk {
+        id: snippet_tab_walk
+        list: snippet_list
+    }
     // Keys move the selection: keep the selected row in view.
     Connections {
         target: snippets_page.page

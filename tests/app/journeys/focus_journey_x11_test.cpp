@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -202,11 +203,19 @@ TEST_F(FocusJourney, ShiftTabThroughTheMacroEditorScrollsEachControlIntoView) {
   EXPECT_EQ(control_text("macro-ai-request"), "make");
 }
 
-TEST_F(FocusJourney, TabThroughThirtyHistoryRowsScrollsEachIntoView) {
+// Tab walks each row's pin and menu button, newest row first, every one scrolled into view, also past the rows
+// the list made for its view; Shift+Tab walks them back in the opposite order.
+TEST_F(FocusJourney, TabAndShiftTabWalkThirtyHistoryRowsInOrderEachScrolledIntoView) {
   program_ = start_child({RARARODAR_EXECUTABLE});
   ASSERT_TRUE(wait_for([&] { return !program_window_ids(false).empty(); })) << "no window";
   for (int copy = 1; copy <= 30; ++copy) {
     ASSERT_NO_FATAL_FAILURE(copy_and_wait("row " + std::to_string(copy)));
+  }
+  std::vector<std::string> stops;
+  for (int copy = 30; copy >= 1; --copy) {
+    const std::string id = stored_history_id("row " + std::to_string(copy));
+    stops.push_back("history-pin-" + id);
+    stops.push_back("history-menu-" + id);
   }
   press("ctrl+shift+alt+v");
   ASSERT_TRUE(wait_for([&] { return window_shown(); })) << "the history hotkey showed nothing";
@@ -214,13 +223,43 @@ TEST_F(FocusJourney, TabThroughThirtyHistoryRowsScrollsEachIntoView) {
   (void)run({"xdotool", "windowsize", "--sync", window_, "1000", "700"});
   ASSERT_TRUE(wait_for_keys()) << "the window did not take the keys";
   ASSERT_TRUE(tab_to("history-undo", 10)) << shot("history-undo-not-reached.png");
-  // Each row has its pin and its menu button.
-  const auto names = keys_stay_in_view("Tab", 60);
-  std::set<std::string> menus;
-  for (const auto& name : names) {
-    if (name.starts_with("history-menu-")) menus.insert(name);
+  EXPECT_EQ(keys_stay_in_view("Tab", 60), stops);
+  stops.pop_back();
+  std::ranges::reverse(stops);
+  EXPECT_EQ(keys_stay_in_view("shift+Tab", 59), stops);
+}
+
+// The snippet list's rows too: Tab walks their menu buttons one row after the other, each scrolled into view,
+// and Shift+Tab walks them back.
+TEST_F(FocusJourney, TabAndShiftTabWalkFortySnippetRowsEachScrolledIntoView) {
+  std::filesystem::create_directories(data());
+  nlohmann::json snippets = nlohmann::json::array();
+  for (int at = 1; at <= 40; ++at) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000002-0000-4000-8000-%012d", at);
+    snippets.push_back({{"Id", id},
+                        {"Title", "Snippet " + std::to_string(at)},
+                        {"Group", "Work"},
+                        {"CreatedAt", "2026-03-04T05:06:07.089"},
+                        {"UpdatedAt", "2026-03-04T05:06:07.089"},
+                        {"Memo", ""},
+                        {"Content", {{"TextData", "text " + std::to_string(at)}, {"Formats", 1}, {"DataType", 1}}}});
   }
-  EXPECT_EQ(menus.size(), 30u) << "Tab reached the menus of " << menus.size() << " rows: " << testing::PrintToString(names);
+  std::ofstream(data() / "snippets.json") << snippets.dump(2);
+  ASSERT_NO_FATAL_FAILURE(start_and_show(1000, 700));
+  ASSERT_NO_FATAL_FAILURE(show_page("ctrl+shift+s", "snippet_list"));
+  const std::string first_menu = "snippet-menu-" + snippets[0].value("Id", "");
+  ASSERT_TRUE(tab_to(first_menu, 20)) << shot("snippet-menu-not-reached.png");
+  std::vector<std::string> stops = keys_stay_in_view("Tab", 39);
+  stops.insert(stops.begin(), first_menu);
+  std::set<std::string> menus;
+  for (const auto& name : stops) {
+    if (name.starts_with("snippet-menu-")) menus.insert(name);
+  }
+  EXPECT_EQ(menus.size(), 40u) << "Tab reached the menus of " << menus.size() << " rows: " << testing::PrintToString(stops);
+  stops.pop_back();
+  std::ranges::reverse(stops);
+  EXPECT_EQ(keys_stay_in_view("shift+Tab", 39), stops);
 }
 
 // With the compact mode on the menu button is the first stop of the ring, and the open menu holds the keys:

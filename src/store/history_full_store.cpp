@@ -101,24 +101,44 @@ bool same_file(const fs::path& first, const fs::path& second) {
   return one && other && one->device == other->device && one->inode == other->inode;
 }
 
+// The rows of the undo copy `undo_bytes` of `undo_items` that the write of `kept` takes.
+HistoryUndoTaken taken_by(const std::string& undo_bytes, const std::vector<HistoryItem>& undo_items,
+                          const std::vector<HistoryItem>& kept) {
+  const auto kept_ids = item_ids_of(kept);
+  const std::set<std::string> staying(kept_ids.begin(), kept_ids.end());
+  HistoryUndoTaken taken{fingerprint_of(undo_bytes), {}};
+  for (const auto& id : item_ids_of(undo_items)) {
+    if (!staying.contains(id)) taken.rows.push_back(HistoryRowVersions::id_key(id));
+  }
+  std::ranges::sort(taken.rows);
+  return taken;
+}
+
 // The undo copy's row of `id`, missing from the history, is one its undo brings back.
 bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
   if (!store.undo_taken) return store.removed_ids.contains(id);
   return store.undo_taken->took(HistoryRowVersions::id_key(id));
 }
 
+// What an opening took up of the store's last write (take_up_last_write).
+struct TakenUpWrite {
+  bool changed = false;                         // history.json is not that write: its rows were taken up
+  std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
+  std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
+  bool lacking = false;                         // rows of the write that neither the record nor that copy holds
+};
+
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
 // was stopped): the store takes up the rows of that write again, from its record and the safety copy it names, as
-// if it had never stopped, so that its first write takes the file in as a merge while running does. True when it
-// did; a file without a record (none written yet, damaged, from another folder that shares nothing with it) opens
-// as it is. The rows of the write that neither holds are lacking, and they are not taken as removed.
-// `record_backup` gets the safety copy the record leans on.
-[[nodiscard]] std::expected<bool, HistoryFullStoreError> take_up_last_write(
-    HistoryFullStore& store, std::optional<DocumentFingerprint>& record_backup) {
+// if it had never stopped, so that its first write takes the file in as a merge while running does. A file without
+// a record (none written yet, damaged, from another folder that shares nothing with it) opens as it is. The rows of
+// the write that neither holds are lacking, and they are not taken as removed.
+[[nodiscard]] std::expected<TakenUpWrite, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
+  TakenUpWrite taken;
   auto record = RARARODAR_TRY(
       read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
-  if (!record) return false;
-  record_backup = record->backup;
+  if (!record) return taken;
+  taken.backup = record->backup;
   store.written_documents = std::move(record->written);
   // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
   store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
@@ -132,19 +152,40 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
     store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
-    return false;
+    return taken;
   }
   DocumentFingerprint written = record->document;
   auto known = std::move(record->versions);
   auto backup_items = backup_rows_if(store, record->backup);
   // The journal's records apply to these rows as written; the removals are taken from them after it.
   auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
-  store.items = std::move(rows.items);
+  taken.replaced = std::exchange(store.items, std::move(rows.items));
   store.document = std::move(written);
   store.document_rows = HistoryRowVersions(store.items, std::move(known));
   store.document_written_here = rows.complete;
   // The cached references describe the file's bytes, not the store's.
   store.reference_cache.erase(store.path);
+  taken.changed = true;
+  taken.lacking = !rows.complete;
+  return taken;
+}
+
+// The rows of a copy of the store's (`copy_rows`) newer than every row the start shows, taken in before them: the
+// store's rows and history.json's that they `replaced`, which the first write takes in again (judged against the
+// store's alone, the second start would take more). True when any was.
+bool take_in_rows_newer_than_shown(HistoryFullStore& store, const std::vector<HistoryItem>& replaced,
+                                   std::vector<HistoryItem> copy_rows) {
+  std::vector<HistoryItem> newer;
+  if (replaced.empty()) {
+    newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids);
+  } else {
+    std::vector<HistoryItem> shown = store.items;
+    shown.insert(shown.end(), replaced.begin(), replaced.end());
+    newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids);
+  }
+  if (newer.empty()) return false;
+  store.items.insert(store.items.begin(), std::make_move_iterator(newer.begin()), std::make_move_iterator(newer.end()));
+  trim_to_history_limit(store.items, store.max_items);
   return true;
 }
 
@@ -152,8 +193,8 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
 // was read, or it leans on another one and never wrote this one): history.json is then an older document put in
 // place, and the copies the store made since are taken in before it. A safety copy the size of the record's is the
 // record's, known without reading it. True when any was taken in.
-bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentFingerprint>& record_backup) {
-  if (store.items.empty()) return false;
+bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentFingerprint>& record_backup,
+                          const std::vector<HistoryItem>& replaced) {
   const auto stamp = file_stamp_at(store.backup_path());
   if (!stamp || (record_backup && stamp->size == record_backup->size)) return false;
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
@@ -164,11 +205,16 @@ bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentF
   }
   auto backup = read_history_document_lenient(**bytes);
   if (!backup) return false;
-  auto newer = backup_rows_newer_than(store.items, std::move(backup->items), store.removed_ids);
-  if (newer.empty()) return false;
-  store.items.insert(store.items.begin(), std::make_move_iterator(newer.begin()), std::make_move_iterator(newer.end()));
-  trim_to_history_limit(store.items, store.max_items);
-  return true;
+  return take_in_rows_newer_than_shown(store, replaced, std::move(backup->items));
+}
+
+// The copies the undo copy holds beyond the history.json in place, when the record does not name that undo copy
+// (none was read, or it is older than the delete or clear that wrote it) or lacks rows: the delete saw every copy
+// made before it, and with the journal the .bak is only the document the journal began on. The rows it took are
+// named removed and stay out. True when any was taken in.
+bool take_in_copies_the_undo_copy_holds(HistoryFullStore& store, const std::vector<HistoryItem>& replaced,
+                                        std::vector<HistoryItem> undo_items) {
+  return take_in_rows_newer_than_shown(store, replaced, std::move(undo_items));
 }
 
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
@@ -418,20 +464,14 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     store.notices.push_back(store.written_record_path().string() + " is not a file; the history is kept without " +
                             "the record of its writes until it is removed");
   }
-  std::optional<DocumentFingerprint> record_backup;
-  bool changed_while_stopped = RARARODAR_TRY(take_up_last_write(store, record_backup));
+  const TakenUpWrite last_write = RARARODAR_TRY(take_up_last_write(store));
+  bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
-  changed_while_stopped = take_in_copies_since(store, record_backup) || changed_while_stopped;
-  const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
-  for (auto& event : store.events) {
-    if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
-  }
+  changed_while_stopped = take_in_copies_since(store, last_write.backup, last_write.replaced) || changed_while_stopped;
 
-  // The safety copy is written at every change: a link there would refuse each of them.
-  RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   // A link is refused; an undo copy that is not one (too large, not a file, damaged) is no undo.
   if (!undo_bytes && (!undo_bytes.error().link.empty() || undo_bytes.error().kind != HistoryFullStoreErrorKind::Invalid)) {
@@ -441,9 +481,27 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   if (undo_bytes && *undo_bytes) {
     if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
   }
+  const bool undo_copy_recorded =
+      undo_items && store.undo_taken && fingerprint_of(**undo_bytes) == store.undo_taken->copy;
+  // The undo copy the record names holds what the record's rows were to take from a safety copy since lost.
+  if (undo_items && (!undo_copy_recorded || last_write.lacking)) {
+    changed_while_stopped =
+        take_in_copies_the_undo_copy_holds(store, last_write.replaced, *undo_items) || changed_while_stopped;
+  }
+  const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
+  for (auto& event : store.events) {
+    if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
+  }
+
+  // The safety copy is written at every change: a link there would refuse each of them.
+  RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
   // An undo copy other than the one the record names (an older one put back) is none; without a record, the rows
   // history.json.removed names are the ones it may bring back.
-  if (undo_items && store.undo_taken && fingerprint_of(**undo_bytes) != store.undo_taken->copy) undo_items.reset();
+  // An undo copy the record does not name is looked at once: the next write's record names it, with the rows its
+  // undo may bring (none for one an older record would not have named), so that later starts take nothing more.
+  std::optional<HistoryUndoTaken> looked_at;
+  if (undo_items && !undo_copy_recorded) looked_at = HistoryUndoTaken{fingerprint_of(**undo_bytes), {}};
+  if (undo_items && store.undo_taken && !undo_copy_recorded) undo_items.reset();
   if (!undo_items) store.undo_taken.reset();
   if (undo_items) {
     // An undo brings back the rows its delete or clear took, as the record names them; without it, rows the store
@@ -454,11 +512,13 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     std::erase_if(*undo_items, [&](const HistoryItem& item) {
       return item.id() && !held_ids.contains(ascii_lowercase(*item.id())) && !undo_may_bring(store, *item.id());
     });
+    if (looked_at) looked_at = taken_by(**undo_bytes, *undo_items, store.items);
     if (auto restorable = count_restorable_undo_items(store.items, std::move(undo_items))) {
       store.undo_items = std::move(restorable->first);
       store.undo_count = restorable->second;
     }
   }
+  if (looked_at) store.undo_taken = std::move(looked_at);
   save_removals(store);
 
   RARARODAR_TRY(prepare_folder(store.images_dir, folder));
@@ -694,19 +754,6 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   // history.json now holds every item the journal's records gave.
   end_history_journal(store);
   return {};
-}
-
-// The rows of the undo copy `undo_bytes` of `undo_items` that the write of `kept` takes.
-HistoryUndoTaken taken_by(const std::string& undo_bytes, const std::vector<HistoryItem>& undo_items,
-                          const std::vector<HistoryItem>& kept) {
-  const auto kept_ids = item_ids_of(kept);
-  const std::set<std::string> staying(kept_ids.begin(), kept_ids.end());
-  HistoryUndoTaken taken{fingerprint_of(undo_bytes), {}};
-  for (const auto& id : item_ids_of(undo_items)) {
-    if (!staying.contains(id)) taken.rows.push_back(HistoryRowVersions::id_key(id));
-  }
-  std::ranges::sort(taken.rows);
-  return taken;
 }
 
 // How many times a write goes again after another program wrote history.json while it was under way.

@@ -1552,55 +1552,75 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
 }
 
 // Copies, a pin and a delete are saved, then an older history.json is put in place while the record that tells of
-// the last write is lost (deleted, cut short, put back from that older time, another folder's, a directory). The
-// .bak the store wrote still holds the copies made since: the start takes them in with their pins, and leaves out
-// the row the user deleted. A peer's file that dropped its oldest row keeps it out.
-TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafetyCopyHolds) {
+// the last write, or the .bak it leans on, is lost (deleted, cut short, put back from that older time, another
+// folder's, a directory). The .bak or the undo copy the store wrote still holds the copies made since: the start
+// takes them in with their pins, and leaves out the row the user deleted. A peer's file that dropped its oldest row
+// keeps it out.
+TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafetyCopiesHold) {
   const fs::path record = folder_.path() / "history.json.written";
+  const fs::path backup = folder_.path() / "history.json.bak";
+  struct Older {
+    std::string record;
+    std::string backup;
+  };
   struct Case {
     const char* name;
-    std::function<void(const std::string& older_record)> lose_record;
+    std::function<void(const Older& older)> lose_side_file;
     bool peer = false;  // history.json is a peer's file that kept the newest rows
   };
   const Case cases[] = {
-      {".written deleted", [&](const std::string&) { fs::remove(record); }},
-      {".written cut short", [&](const std::string&) { cut_in_half(record); }},
-      {".written put back older", [&](const std::string& older) { write_file(record, older); }},
-      {".written of another data folder", [&](const std::string&) { put_record_of_another_folder(record); }},
-      {".written a directory", [&](const std::string&) {
+      {".written deleted", [&](const Older&) { fs::remove(record); }},
+      {".written cut short", [&](const Older&) { cut_in_half(record); }},
+      {".written put back older", [&](const Older& older) { write_file(record, older.record); }},
+      {".written of another data folder", [&](const Older&) { put_record_of_another_folder(record); }},
+      {".written a directory", [&](const Older&) {
          fs::remove(record);
          fs::create_directory(record);
        }},
-      {"a peer's file without its oldest row, .written deleted", [&](const std::string&) { fs::remove(record); },
-       true},
+      // The record then lacks the rows it leans on the .bak for; the undo copy the delete left holds them.
+      {".bak deleted", [&](const Older&) { fs::remove(backup); }},
+      {".bak cut short", [&](const Older&) { cut_in_half(backup); }},
+      {".bak put back older", [&](const Older& older) { write_file(backup, older.backup); }},
+      {".bak of another data folder", [&](const Older&) {
+         write_file(backup, write_json_pretty(json::array({stored_item(test_id(90), "elsewhere")})));
+       }},
+      {"a peer's file without its oldest row, .written deleted", [&](const Older&) { fs::remove(record); }, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    start_afresh();
-    capture(1, test::text_data("copy 1"));
-    const std::string older = read_file(history_path());
-    const std::string older_record = read_file(record);
-    capture(2, test::text_data("copy 2"));
-    pin(2);
-    for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
-    ASSERT_TRUE(delete_item(store_, test_id(3)));
-    json peer = json::parse(read_file(history_path()));
-    peer.erase(peer.size() - 1);
-    store_ = HistoryFullStore();  // stopped
-    write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
-    c.lose_record(older_record);
-    const auto expected = c.peer ? test_ids({4, 2}) : test_ids({4, 2, 1});
-    for (int start = 0; start < 2; ++start) {
-      reopen();
-      EXPECT_EQ(ids(), expected) << "start " << start;
-      EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
-      const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
-      EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << "start " << start;
-      for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+  // Through the journal, the .bak is the document the journal began on, without the copies since: the undo copy the
+  // delete left holds them.
+  for (const bool journal : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (journal ? ", through the journal" : ""));
+      start_afresh();
+      capture(1, test::text_data("copy 1"));
+      const std::string older = read_file(history_path());
+      const Older older_files{read_file(record), read_file(backup)};
+      if (journal) store_.journal_from_bytes = 0;
+      capture(2, test::text_data("copy 2"));
+      pin(2);
+      for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+      ASSERT_TRUE(delete_item(store_, test_id(3)));
+      if (journal) {
+        ASSERT_TRUE(fold_history_journal(store_));
+      }
+      json peer = json::parse(read_file(history_path()));
+      peer.erase(peer.size() - 1);
+      store_ = HistoryFullStore();  // stopped
+      write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
+      c.lose_side_file(older_files);
+      const auto expected = c.peer ? test_ids({4, 2}) : test_ids({4, 2, 1});
+      for (int start = 0; start < 2; ++start) {
+        reopen();
+        EXPECT_EQ(ids(), expected) << "start " << start;
+        EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
+        const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+        EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << "start " << start;
+        for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
+      }
+      store_ = HistoryFullStore();
+      std::error_code ignored;
+      fs::remove_all(record, ignored);
     }
-    store_ = HistoryFullStore();
-    std::error_code ignored;
-    fs::remove_all(record, ignored);
   }
 }
 

@@ -88,6 +88,21 @@ std::vector<HistoryItem> backup_rows_if(const HistoryFullStore& store, const Doc
   return std::move(backup->items);
 }
 
+// The rows of the undo copy that history.json lacks (of a row it holds, its own is the later); none when the undo
+// copy is missing or not one.
+std::vector<HistoryItem> undo_copy_rows_the_history_lacks(const HistoryFullStore& store) {
+  auto bytes = read_history_file_limited(store.undo_path(), store.data_folder());
+  if (!bytes || !*bytes) return {};
+  auto undo = read_history_document_lenient(**bytes);
+  if (!undo) return {};
+  const auto held = item_ids_of(store.items);
+  const std::set<std::string> held_ids(held.begin(), held.end());
+  std::erase_if(undo->items, [&](const HistoryItem& item) {
+    return !item.id() || held_ids.contains(ascii_lowercase(*item.id()));
+  });
+  return std::move(undo->items);
+}
+
 // Drops the rows history.json.removed names; how many there were.
 size_t drop_named_removals(const RemovedItemIds& removed, std::vector<HistoryItem>& items) {
   if (removed.size() == 0) return 0;
@@ -125,14 +140,14 @@ struct TakenUpWrite {
   bool changed = false;                         // history.json is not that write: its rows were taken up
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
-  bool lacking = false;                         // rows of the write that neither the record nor that copy holds
 };
 
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
-// was stopped): the store takes up the rows of that write again, from its record and the safety copy it names, as
-// if it had never stopped, so that its first write takes the file in as a merge while running does. A file without
-// a record (none written yet, damaged, from another folder that shares nothing with it) opens as it is. The rows of
-// the write that neither holds are lacking, and they are not taken as removed.
+// was stopped): the store takes up the rows of that write again, from its record and the safety copy it names (the
+// undo copy when that is gone), as if it had never stopped, so that its first write takes the file in as a merge
+// while running does. A file without a record (none written yet, damaged, from another folder that shares nothing
+// with it) opens as it is. The rows of the write that none of them holds are lacking, and they are not taken as
+// removed.
 [[nodiscard]] std::expected<TakenUpWrite, HistoryFullStoreError> take_up_last_write(HistoryFullStore& store) {
   TakenUpWrite taken;
   auto record = RARARODAR_TRY(
@@ -157,6 +172,8 @@ struct TakenUpWrite {
   DocumentFingerprint written = record->document;
   auto known = std::move(record->versions);
   auto backup_items = backup_rows_if(store, record->backup);
+  // Without that safety copy, the undo copy holds the rows as the last delete or clear found them.
+  if (backup_items.empty()) backup_items = undo_copy_rows_the_history_lacks(store);
   // The journal's records apply to these rows as written; the removals are taken from them after it.
   auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
   taken.replaced = std::exchange(store.items, std::move(rows.items));
@@ -166,7 +183,6 @@ struct TakenUpWrite {
   // The cached references describe the file's bytes, not the store's.
   store.reference_cache.erase(store.path);
   taken.changed = true;
-  taken.lacking = !rows.complete;
   return taken;
 }
 
@@ -209,9 +225,9 @@ bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentF
 }
 
 // The copies the undo copy holds beyond the history.json in place, when the record does not name that undo copy
-// (none was read, or it is older than the delete or clear that wrote it) or lacks rows: the delete saw every copy
-// made before it, and with the journal the .bak is only the document the journal began on. The rows it took are
-// named removed and stay out. True when any was taken in.
+// (none was read, or it is older than the delete or clear that wrote it): the delete saw every copy made before it,
+// and with the journal the .bak is only the document the journal began on. The rows it took are named removed and
+// stay out. True when any was taken in.
 bool take_in_copies_the_undo_copy_holds(HistoryFullStore& store, const std::vector<HistoryItem>& replaced,
                                         std::vector<HistoryItem> undo_items) {
   return take_in_rows_newer_than_shown(store, replaced, std::move(undo_items));
@@ -483,8 +499,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   }
   const bool undo_copy_recorded =
       undo_items && store.undo_taken && fingerprint_of(**undo_bytes) == store.undo_taken->copy;
-  // The undo copy the record names holds what the record's rows were to take from a safety copy since lost.
-  if (undo_items && (!undo_copy_recorded || last_write.lacking)) {
+  if (undo_items && !undo_copy_recorded) {
     changed_while_stopped =
         take_in_copies_the_undo_copy_holds(store, last_write.replaced, *undo_items) || changed_while_stopped;
   }
@@ -496,9 +511,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   // The safety copy is written at every change: a link there would refuse each of them.
   RARARODAR_TRY(ensure_no_reparse_points(store.backup_path(), folder));
   // An undo copy other than the one the record names (an older one put back) is none; without a record, the rows
-  // history.json.removed names are the ones it may bring back.
-  // An undo copy the record does not name is looked at once: the next write's record names it, with the rows its
-  // undo may bring (none for one an older record would not have named), so that later starts take nothing more.
+  // history.json.removed names are the ones it may bring back. Either is looked at once: the next write's record
+  // names it, with the rows its undo may bring, so that later starts take nothing more from it.
   std::optional<HistoryUndoTaken> looked_at;
   if (undo_items && !undo_copy_recorded) looked_at = HistoryUndoTaken{fingerprint_of(**undo_bytes), {}};
   if (undo_items && store.undo_taken && !undo_copy_recorded) undo_items.reset();

@@ -1567,6 +1567,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
     const char* name;
     std::function<void(const Older& older)> lose_side_file;
     bool peer = false;  // history.json is a peer's file that kept the newest rows
+    bool copy_after_delete = false;
   };
   const Case cases[] = {
       {".written deleted", [&](const Older&) { fs::remove(record); }},
@@ -1584,6 +1585,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       {".bak of another data folder", [&](const Older&) {
          write_file(backup, write_json_pretty(json::array({stored_item(test_id(90), "elsewhere")})));
        }},
+      {".bak deleted after a copy since the delete", [&](const Older&) { fs::remove(backup); }, false, true},
       {"a peer's file without its oldest row, .written deleted", [&](const Older&) { fs::remove(record); }, true},
   };
   // Through the journal, the .bak is the document the journal began on, without the copies since: the undo copy the
@@ -1600,6 +1602,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       pin(2);
       for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
       ASSERT_TRUE(delete_item(store_, test_id(3)));
+      if (c.copy_after_delete) capture(5, test::text_data("copy 5"));
       if (journal) {
         ASSERT_TRUE(fold_history_journal(store_));
       }
@@ -1608,7 +1611,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       store_ = HistoryFullStore();  // stopped
       write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
       c.lose_side_file(older_files);
-      const auto expected = c.peer ? test_ids({4, 2}) : test_ids({4, 2, 1});
+      const auto expected = c.peer ? test_ids({4, 2}) : c.copy_after_delete ? test_ids({5, 4, 2, 1}) : test_ids({4, 2, 1});
       for (int start = 0; start < 2; ++start) {
         reopen();
         EXPECT_EQ(ids(), expected) << "start " << start;

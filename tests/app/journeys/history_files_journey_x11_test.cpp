@@ -786,6 +786,80 @@ TEST_F(HistoryFilesJourney, AnOlderHistoryWrittenBackWhileStoppedIsTakenInAtTheS
   EXPECT_EQ(status_holding("履歴へ保存しました"), "クリップボードのテキストを履歴へ保存しました。");
 }
 
+// Copies made since an older history.json was written back while the program was stopped, when the file that
+// told of them is lost too: a large history (its changes go through the journal) without the record of the last
+// write, a small one without its safety copy. The undo copy the delete left holds them: the start keeps them, the
+// deleted row stays out, and a second start shows the same.
+TEST_F(HistoryFilesJourney, CopiesMadeSinceAnOlderHistoryOutliveTheRecordOrSafetyCopyLostBesideIt) {
+  struct Case {
+    const char* name;
+    bool large;
+    const char* lost;
+  };
+  const Case cases[] = {{"a large history without history.json.written", true, "history.json.written"},
+                        {"a small history without history.json.bak", false, "history.json.bak"}};
+  const auto saved = [&](const std::string& text) {
+    for (const char* name : {"history.json", "history.json.journal"}) {
+      if (test::read_file_text(data() / name).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    if (c.large) write_large_history();
+    const std::string tag = std::string(c.large ? "large " : "small ") + home_.path().string() + " ";
+    ASSERT_TRUE(test::xclip_copy("before " + home_.path().string()));
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_TRUE(test::xclip_copy(tag + "one"));
+    ASSERT_TRUE(wait_for([&] { return saved(tag + "one"); }, 20s));
+    stop_child(program_);
+    program_ = -1;
+    const std::string older = test::read_file_text(history());
+
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    for (const char* text : {"two", "three"}) {
+      ASSERT_TRUE(test::xclip_copy(tag + text));
+      ASSERT_TRUE(wait_for([&] { return saved(tag + text); }, 20s)) << text;
+    }
+    ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+    press("Down");
+    ASSERT_TRUE(wait_for([&] { return !control_text("history-selected-state").empty(); })) << "no row selected";
+    (void)delete_selected_row();
+    press("Escape");
+    // A start takes what the clipboard holds as a copy: not the deleted text.
+    ASSERT_TRUE(test::xclip_copy(tag + "after the delete"));
+    ASSERT_TRUE(wait_for([&] { return saved(tag + "after the delete"); }, 20s));
+    stop_child(program_);
+    program_ = -1;
+    const auto texts_of = [&] { return stored_history_texts().value_or(std::vector<std::string>()); };
+    const auto saved_texts = texts_of();
+    ASSERT_EQ(std::ranges::count(saved_texts, tag + "three"), 0) << "the newest row was not the one deleted";
+    ASSERT_EQ(std::ranges::count(saved_texts, tag + "two"), 1);
+
+    write(history(), older);
+    fs::remove(data() / c.lost);
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the first start" : "a second start");
+      ASSERT_NO_FATAL_FAILURE(start_program());
+      EXPECT_TRUE(wait_for([&] { return std::ranges::count(texts_of(), tag + "two") == 1; }, 20s))
+          << "the copy made since is lost";
+      const auto texts = texts_of();
+      EXPECT_EQ(std::ranges::count(texts, tag + "one"), 1);
+      EXPECT_EQ(std::ranges::count(texts, tag + "three"), 0) << "the deleted row came back";
+      ASSERT_NO_FATAL_FAILURE(show_with("ctrl+shift+alt+v"));
+      EXPECT_TRUE(wait_for([&] { return control_rect("history-row-" + stored_history_id(tag + "two")).has_value(); }))
+          << "the copy made since is not listed";
+      (void)run({"import", "-window", "root",
+                 (screenshot_folder() / ("history-copies-since-" + std::string(c.large ? "large" : "small") +
+                                         std::to_string(start) + ".png")).string()});
+      press("Escape");
+      stop_child(program_);
+      program_ = -1;
+    }
+  }
+}
+
 // While the program runs, the user redacts a secret in history.json by hand (another program in the test's place),
 // and pins that row in the program. The next copy keeps the row as the user wrote it, pinned, on disk and on
 // screen: the old text is not written back.

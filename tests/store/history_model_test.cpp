@@ -887,7 +887,7 @@ class HistorySequence {
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
                                                         : ", which failed"));
       if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
-      if (told) check(told->first, told->second, true, files_before);
+      if (told && check(told->first, told->second, true, files_before)) forget_only_places_of(told->first);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -908,6 +908,8 @@ class HistorySequence {
       faults_.push_back("a second start shows other rows than the first: " + differences(opened_rows, again));
       return;
     }
+    // Each row shown came from the files as they are: a fault of it from here on is not of an earlier change.
+    forget_only_places_of(opened_rows);
     store_ = std::move(second);
     store_->events.clear();
   }
@@ -998,6 +1000,9 @@ class HistorySequence {
       return false;
     }
     model_.settle(rows, file_read, at_limit);
+    // A row the store shows as it wrote it whole is there: a fault of it from here on is not of an earlier change.
+    // A row it lacks keeps its class, as nothing shown tells whether its removal was kept.
+    if (file_read && history_rewritten_) forget_only_places_of(rows);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
     note_changes_since_write(rows);
@@ -1005,10 +1010,18 @@ class HistorySequence {
     return true;
   }
 
+  void forget_only_places_of(const std::vector<ObservedRow>& rows) {
+    for (const auto& row : rows) only_in_side_file_.erase(HistoryModel::short_id(row.id));
+  }
+
   // The rows the store changed since it last wrote history.json: their latest state is in the journal alone, even
   // when it is one that history.json happens to hold (a pin and an unpin since, say).
   void note_changes_since_write(const std::vector<ObservedRow>& rows) {
-    if (std::exchange(history_rewritten_, false)) journaled_since_write_.clear();
+    // A change that wrote history.json holds its rows there.
+    if (std::exchange(history_rewritten_, false)) {
+      journaled_since_write_.clear();
+      return;
+    }
     std::map<std::string, ObservedRow> seen;
     for (const auto& row : last_seen_) seen.emplace(row.id, row);
     for (const auto& row : rows) {
@@ -1120,7 +1133,9 @@ class HistorySequence {
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
-  std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
+  // Rows whose latest state a replaced side file alone held, until the store shows them as read at a start or as it
+  // wrote history.json (short Ids).
+  std::set<std::string> only_in_side_file_;
   std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
   bool history_rewritten_ = false;               // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken

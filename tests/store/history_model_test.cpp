@@ -345,6 +345,7 @@ class HistorySequence {
   void copy(bool with_image = false) {
     const int number = ++copies_;
     const std::string id = test::test_id(number);
+    copy_numbers_[id] = number;
     const std::string text = "copy " + std::to_string(number) + std::string(pick(200), '.');
     // An image's copy keeps its asset and ledger beside the documents, which every start and change reconciles.
     const ClipboardData data =
@@ -631,17 +632,69 @@ class HistorySequence {
         (store_ ? " while the program runs" : ""));
   }
 
+  // Whether the latest state of row `id` (as the store last showed it), which the history.json of `files` lacks, is
+  // still held by a copy the store wrote and no other program changed since, one it reads at a start: the .bak, or
+  // the undo copy while it is the store's. The store takes such a copy's rows that are newer than every row of
+  // history.json and not removed, which the model tells from the user's own steps: the row is a copy made after each
+  // row the history.json holds, one of the user's copies too, and was never removed, undone or dropped by another
+  // program's file. The copies share one Timestamp, so the copy must also hold the row ahead of every row it shares
+  // with history.json. Anything in doubt (another program's rows, a journal put back that names the row or held its
+  // latest change) keeps the row unknowable.
+  bool held_by_own_copy(const std::string& id, const FolderFiles& files) const {
+    const auto latest = std::ranges::find(last_seen_, id, &ObservedRow::id);
+    const auto number = copy_numbers_.find(id);
+    const auto modelled = model_.rows().find(id);
+    if (latest == last_seen_.end() || number == copy_numbers_.end() || modelled == model_.rows().end()) return false;
+    const test::ModelRow& row = modelled->second;
+    if (row.removal_asked || row.undone || row.left_with_peer) return false;
+    if (untrusted_[kJournalFile] && (journaled_since_write_.contains(HistoryModel::short_id(id)) ||
+                                     files[kJournalFile].value_or("").find(id) != std::string::npos)) {
+      return false;
+    }
+    const json document = json::parse(files[kHistoryFile].value_or(""), nullptr, false);
+    if (!document.is_array()) return false;
+    std::set<std::string> in_document;
+    for (const auto& item : document) {
+      const auto other = item.is_object() ? copy_numbers_.find(item.value("Id", std::string())) : copy_numbers_.end();
+      if (other == copy_numbers_.end() || other->second >= number->second) return false;
+      in_document.insert(other->first);
+    }
+    for (const size_t index : {kBackupFile, kUndoFile}) {
+      if (!files[index] || untrusted_[index]) continue;
+      const json copy = json::parse(*files[index], nullptr, false);
+      if (!copy.is_array()) continue;
+      for (const auto& item : copy) {
+        if (!item.is_object()) continue;
+        const std::string item_id = item.value("Id", std::string());
+        if (in_document.contains(item_id)) break;
+        if (item_id != id) continue;
+        if (item.value("Timestamp", std::string()) == test::kTime && item.value("IsPinned", false) == latest->pinned &&
+            text_of(item) == latest->text && std::ranges::any_of(copy, [&](const json& other) {
+              return other.is_object() && in_document.contains(other.value("Id", std::string()));
+            })) {
+          return true;
+        }
+        break;
+      }
+    }
+    return false;
+  }
+
   // The rows whose latest state, as the store last showed them, `document` lacks while a side file that held it was
-  // replaced or removed (`changed`): that file was its only place, which the store cannot know of.
+  // replaced or removed (`changed`): that file was its only place, which the store cannot know of. Not so for a row
+  // a copy of the store's own still holds as the store's rules take it (held_by_own_copy).
   void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
                            const std::optional<std::string>& document) {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
     if (changed[kJournalFile]) only_in_side_file_.insert(journaled_since_write_.begin(), journaled_since_write_.end());
+    const FolderFiles files = read_folder_files(folder_);
     std::map<std::string, ObservedRow> in_file;
     for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
     for (const auto& row : last_seen_) {
       const auto found = in_file.find(row.id);
-      if (found == in_file.end() || !(found->second == row)) only_in_side_file_.insert(HistoryModel::short_id(row.id));
+      if (found != in_file.end() && found->second == row) continue;
+      if (found == in_file.end() && held_by_own_copy(row.id, files)) continue;
+      only_in_side_file_.insert(HistoryModel::short_id(row.id));
     }
     if (!changed[kUndoFile] || !store_ || !store_->undo_items) return;
     for (const auto& item : *store_->undo_items)
@@ -834,7 +887,7 @@ class HistorySequence {
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
                                                         : ", which failed"));
       if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
-      if (told) check(told->first, told->second, true, files_before);
+      if (told && check(told->first, told->second, true, files_before)) forget_only_places_of(told->first);
       return;
     }
     const FolderFiles files_before = read_folder_files(folder_);
@@ -855,6 +908,8 @@ class HistorySequence {
       faults_.push_back("a second start shows other rows than the first: " + differences(opened_rows, again));
       return;
     }
+    // Each row shown came from the files as they are: a fault of it from here on is not of an earlier change.
+    forget_only_places_of(opened_rows);
     store_ = std::move(second);
     store_->events.clear();
   }
@@ -862,7 +917,8 @@ class HistorySequence {
   // What side files another program damaged, replaced or removed may have been the only place of: the rows
   // history.json lacks, the pins it holds otherwise, and the user's removals.
   void expect_less_of_untrusted_files() {
-    const auto in_file = rows_of_document(read_folder_files(folder_)[kHistoryFile]);
+    const FolderFiles files = read_folder_files(folder_);
+    const auto in_file = rows_of_document(files[kHistoryFile]);
     std::map<std::string, bool> pinned_in_file;
     std::map<std::string, std::string> text_in_file;
     for (const auto& row : in_file) {
@@ -880,8 +936,9 @@ class HistorySequence {
       }
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {
-        // Back from a side file of any age, it may hold any pin it had.
-        if (rows_untrusted && row.expected == RowExpectation::Present) {
+        // Back from a side file of any age, it may hold any pin it had; unless a copy of the store's own that no
+        // other program changed holds it as it was last shown, newer than the file in place.
+        if (rows_untrusted && row.expected == RowExpectation::Present && !held_by_own_copy(id, files)) {
           model_.unsure(id);
           model_.unsure_pin(id);
         }
@@ -943,6 +1000,9 @@ class HistorySequence {
       return false;
     }
     model_.settle(rows, file_read, at_limit);
+    // A row the store shows as it wrote it whole is there: a fault of it from here on is not of an earlier change.
+    // A row it lacks keeps its class, as nothing shown tells whether its removal was kept.
+    if (file_read && history_rewritten_) forget_only_places_of(rows);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
     note_changes_since_write(rows);
@@ -950,10 +1010,18 @@ class HistorySequence {
     return true;
   }
 
+  void forget_only_places_of(const std::vector<ObservedRow>& rows) {
+    for (const auto& row : rows) only_in_side_file_.erase(HistoryModel::short_id(row.id));
+  }
+
   // The rows the store changed since it last wrote history.json: their latest state is in the journal alone, even
   // when it is one that history.json happens to hold (a pin and an unpin since, say).
   void note_changes_since_write(const std::vector<ObservedRow>& rows) {
-    if (std::exchange(history_rewritten_, false)) journaled_since_write_.clear();
+    // A change that wrote history.json holds its rows there.
+    if (std::exchange(history_rewritten_, false)) {
+      journaled_since_write_.clear();
+      return;
+    }
     std::map<std::string, ObservedRow> seen;
     for (const auto& row : last_seen_) seen.emplace(row.id, row);
     for (const auto& row : rows) {
@@ -1055,6 +1123,7 @@ class HistorySequence {
   bool kill_next_ = false;
   bool write_back_after_kill_ = false;  // an earlier history.json copied in place once the kill has come
   int copies_ = 0;
+  std::map<std::string, int> copy_numbers_;  // the user's copies, by Id: the number of each in the order made
   int edits_ = 0;
   int restores_ = 0;
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
@@ -1064,7 +1133,9 @@ class HistorySequence {
   std::array<bool, kFileNames.size()> untrusted_{};  // side files another program changed since the store wrote them
   std::vector<FolderFiles> snapshots_;
   std::deque<std::pair<size_t, FolderFiles>> step_files_;  // the files after each of the latest steps, by step
-  std::set<std::string> only_in_side_file_;  // rows whose latest state a replaced side file alone held (short Ids)
+  // Rows whose latest state a replaced side file alone held, until the store shows them as read at a start or as it
+  // wrote history.json (short Ids).
+  std::set<std::string> only_in_side_file_;
   std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
   bool history_rewritten_ = false;               // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken

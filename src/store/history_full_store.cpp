@@ -24,6 +24,7 @@
 #include <malloc.h>
 #include <set>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -88,19 +89,22 @@ std::vector<HistoryItem> backup_rows_if(const HistoryFullStore& store, const Doc
   return std::move(backup->items);
 }
 
-// The rows of the undo copy that history.json lacks (of a row it holds, its own is the later); none when the undo
-// copy is missing or not one.
-std::vector<HistoryItem> undo_copy_rows_the_history_lacks(const HistoryFullStore& store) {
-  auto bytes = read_history_file_limited(store.undo_path(), store.data_folder());
-  if (!bytes || !*bytes) return {};
-  auto undo = read_history_document_lenient(**bytes);
-  if (!undo) return {};
+// The rows of the store's copies in place (the .bak, then the undo copy, whichever write they are of) that
+// history.json lacks (of a row it holds, its own is the later); none of a copy missing or not one.
+std::vector<HistoryItem> copy_rows_the_history_lacks(const HistoryFullStore& store) {
   const auto held = item_ids_of(store.items);
   const std::set<std::string> held_ids(held.begin(), held.end());
-  std::erase_if(undo->items, [&](const HistoryItem& item) {
-    return !item.id() || held_ids.contains(ascii_lowercase(*item.id()));
-  });
-  return std::move(undo->items);
+  std::vector<HistoryItem> rows;
+  for (const fs::path& copy : {store.backup_path(), store.undo_path()}) {
+    auto bytes = read_history_file_limited(copy, store.data_folder());
+    if (!bytes || !*bytes) continue;
+    auto document = read_history_document_lenient(**bytes);
+    if (!document) continue;
+    for (auto& item : document->items) {
+      if (item.id() && !held_ids.contains(ascii_lowercase(*item.id()))) rows.push_back(std::move(item));
+    }
+  }
+  return rows;
 }
 
 // Drops the rows history.json.removed names; how many there were.
@@ -140,6 +144,7 @@ struct TakenUpWrite {
   bool changed = false;                         // history.json is not that write: its rows were taken up
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
+  std::string newest_id;                        // the record's first row
 };
 
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
@@ -154,15 +159,22 @@ struct TakenUpWrite {
       read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return taken;
   taken.backup = record->backup;
+  if (!record->ids.empty()) taken.newest_id = ascii_lowercase(record->ids.front());
   store.written_documents = std::move(record->written);
   // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
   store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
   // A row the user brought back stays, whatever an older history.json.removed still names; a removal since took it
-  // off this list (or is in the journal, replayed after).
+  // off this list (or is in the journal, replayed after), or is in a removals file written after this record (the
+  // record put back older).
+  const bool removals_since = record->removals_generation &&
+                              store.removed_ids.generation() > *record->removals_generation;
   for (uint64_t key : record->undone) {
+    if (removals_since && store.removed_ids.contains_key(key)) continue;
     store.undone_ids.add_key(key);
     store.removed_ids.erase_key(key);
   }
+  // Later writes of the removals count past every record's.
+  if (record->removals_generation) store.removed_ids.keep_generation_at_least(*record->removals_generation);
   if (!store.document || record->document == *store.document) {
     store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
@@ -172,8 +184,11 @@ struct TakenUpWrite {
   DocumentFingerprint written = record->document;
   auto known = std::move(record->versions);
   auto backup_items = backup_rows_if(store, record->backup);
-  // Without that safety copy, the undo copy holds the rows as the last delete or clear found them.
-  if (backup_items.empty()) backup_items = undo_copy_rows_the_history_lacks(store);
+  // Without that safety copy, the rows it held are taken from the copies in place: the .bak of a later or earlier
+  // write, and the undo copy, which holds them as the last delete or clear found them.
+  if (backup_items.empty() && record->rows.size() < record->ids.size()) {
+    backup_items = copy_rows_the_history_lacks(store);
+  }
   // The journal's records apply to these rows as written; the removals are taken from them after it.
   auto rows = rows_of_written_record(std::move(*record), std::move(backup_items));
   taken.replaced = std::exchange(store.items, std::move(rows.items));
@@ -186,20 +201,41 @@ struct TakenUpWrite {
   return taken;
 }
 
-// The rows of a copy of the store's (`copy_rows`) newer than every row the start shows, taken in before them: the
-// store's rows and history.json's that they `replaced`, which the first write takes in again (judged against the
-// store's alone, the second start would take more). True when any was.
-bool take_in_rows_newer_than_shown(HistoryFullStore& store, const std::vector<HistoryItem>& replaced,
-                                   std::vector<HistoryItem> copy_rows) {
+// The rows the store took up from an older record (in a state that record knew) that a later copy of the store's
+// holds in a state it never knew: the copy's is the later one (a pin or a copy again since that record).
+bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& copy_rows) {
+  std::unordered_map<std::string, const HistoryItem*> later;
+  for (const auto& row : copy_rows) {
+    if (row.id() && !store.document_rows.knows(row)) later.emplace(ascii_lowercase(*row.id()), &row);
+  }
+  bool taken = false;
+  for (auto& item : store.items) {
+    if (!item.id() || !store.document_rows.knows(item)) continue;
+    const auto found = later.find(ascii_lowercase(*item.id()));
+    if (found == later.end()) continue;
+    item = *found->second;
+    taken = true;
+  }
+  return taken;
+}
+
+// A copy of the store's that no record names (`copy_rows`): the rows newer than every row the start shows, taken in
+// before them (the store's rows and history.json's that they replaced, which the first write takes in again; judged
+// against the store's alone, the second start would take more). A copy known to be `of_later_states` than a record
+// (a .bak none of its writes left) also gives the later states of the rows that record holds; history.json without
+// a record may be an edit made after the copy. True when any was taken.
+bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write, std::vector<HistoryItem> copy_rows,
+                        bool of_later_states) {
+  const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
   std::vector<HistoryItem> newer;
-  if (replaced.empty()) {
+  if (last_write.replaced.empty()) {
     newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids);
   } else {
     std::vector<HistoryItem> shown = store.items;
-    shown.insert(shown.end(), replaced.begin(), replaced.end());
+    shown.insert(shown.end(), last_write.replaced.begin(), last_write.replaced.end());
     newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids);
   }
-  if (newer.empty()) return false;
+  if (newer.empty()) return later_states;
   store.items.insert(store.items.begin(), std::make_move_iterator(newer.begin()), std::make_move_iterator(newer.end()));
   trim_to_history_limit(store.items, store.max_items);
   return true;
@@ -209,8 +245,8 @@ bool take_in_rows_newer_than_shown(HistoryFullStore& store, const std::vector<Hi
 // was read, or it leans on another one and never wrote this one): history.json is then an older document put in
 // place, and the copies the store made since are taken in before it. A safety copy the size of the record's is the
 // record's, known without reading it. True when any was taken in.
-bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentFingerprint>& record_backup,
-                          const std::vector<HistoryItem>& replaced) {
+bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_write) {
+  const std::optional<DocumentFingerprint>& record_backup = last_write.backup;
   const auto stamp = file_stamp_at(store.backup_path());
   if (!stamp || (record_backup && stamp->size == record_backup->size)) return false;
   auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
@@ -221,16 +257,22 @@ bool take_in_copies_since(HistoryFullStore& store, const std::optional<DocumentF
   }
   auto backup = read_history_document_lenient(**bytes);
   if (!backup) return false;
-  return take_in_rows_newer_than_shown(store, replaced, std::move(backup->items));
+  // Not among the record's documents, and holding the record's newest row: written after it (one from before that
+  // record's chain of writes began lacks its copies since).
+  const bool later = !last_write.newest_id.empty() && std::ranges::any_of(backup->items, [&](const HistoryItem& row) {
+    return row.id() && ascii_lowercase(*row.id()) == last_write.newest_id;
+  });
+  return take_in_later_copy(store, last_write, std::move(backup->items), later);
 }
 
 // The copies the undo copy holds beyond the history.json in place, when the record does not name that undo copy
 // (none was read, or it is older than the delete or clear that wrote it): the delete saw every copy made before it,
 // and with the journal the .bak is only the document the journal began on. The rows it took are named removed and
 // stay out. True when any was taken in.
-bool take_in_copies_the_undo_copy_holds(HistoryFullStore& store, const std::vector<HistoryItem>& replaced,
+bool take_in_copies_the_undo_copy_holds(HistoryFullStore& store, const TakenUpWrite& last_write,
                                         std::vector<HistoryItem> undo_items) {
-  return take_in_rows_newer_than_shown(store, replaced, std::move(undo_items));
+  // An undo copy another program put back may be older than the record: its states are no later ones.
+  return take_in_later_copy(store, last_write, std::move(undo_items), false);
 }
 
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
@@ -261,7 +303,12 @@ bool place_prepared_record(const HistoryFullStore& store) {
   // A prepared safety copy that is still history.json itself (the link the write made) shows that the exchange
   // never came, whatever history.json holds now: another program's write into the file reached both names, and
   // left no safety copy.
-  const bool never_exchanged = same_file(backup_path, store.path);
+  // So does one that no longer holds the document the write was to replace (the link broken since, by a copy of the
+  // folder): the write never came to the exchange.
+  const bool never_exchanged =
+      same_file(backup_path, store.path) ||
+      (prepared && file_entry_exists(backup_path) &&
+       !history_file_holds(backup_path, prepared->backup, folder).value_or(true));
   const bool landed = prepared && !never_exchanged && store.document && prepared->document == *store.document;
   const bool unlanded =
       prepared && !landed && (never_exchanged || (store.document && prepared->backup == *store.document));
@@ -486,7 +533,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
   if (before_journal) note_removed_items(store, *before_journal, store.items);
-  changed_while_stopped = take_in_copies_since(store, last_write.backup, last_write.replaced) || changed_while_stopped;
+  changed_while_stopped = take_in_copies_since(store, last_write) || changed_while_stopped;
 
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   // A link is refused; an undo copy that is not one (too large, not a file, damaged) is no undo.
@@ -501,7 +548,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
       undo_items && store.undo_taken && fingerprint_of(**undo_bytes) == store.undo_taken->copy;
   if (undo_items && !undo_copy_recorded) {
     changed_while_stopped =
-        take_in_copies_the_undo_copy_holds(store, last_write.replaced, *undo_items) || changed_while_stopped;
+        take_in_copies_the_undo_copy_holds(store, last_write, *undo_items) || changed_while_stopped;
   }
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
   for (auto& event : store.events) {
@@ -719,7 +766,9 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
   // Without a history.json the safety copy is the new document itself.
   nlohmann::json record_rows =
       written_record_rows(new_items, store.document ? store.document_rows : rows, rows, removals,
-                          store.written_documents, store.undone_ids, store.undo_taken);
+                          store.written_documents, store.undone_ids, store.undo_taken,
+                          removals.empty() ? store.removed_ids.generation_when_saved()
+                                           : store.removed_ids.generation() + 1);
   // Hashed beside the writing, which waits for the disk far longer.
   auto hashing = std::async(std::launch::async, [&bytes] { return fingerprint_of(bytes); });
   std::optional<DocumentFingerprint> hashed;
@@ -919,7 +968,8 @@ std::optional<HistoryJournalRewrite> begin_journal_rewrite(const HistoryFullStor
                                 .replaced_rows = store.document_rows,
                                 .written_documents = store.written_documents,
                                 .undone_ids = store.undone_ids,
-                                .undo_taken = store.undo_taken};
+                                .undo_taken = store.undo_taken,
+                                .removals_generation = store.removed_ids.generation_when_saved()};
   rewrite.items.reserve(rewrite.item_count);
   return rewrite;
 }
@@ -949,8 +999,9 @@ std::expected<void, HistoryFullStoreError> write_journal_rewrite(HistoryJournalR
     rewrite.references = image_references_of(rewrite.items);
     const std::vector<uint64_t> undo_rows = rewrite.undo_taken ? rewrite.undo_taken->rows : std::vector<uint64_t>();
     rewrite.rows = rewrite.replaced_rows.then(rewrite.items, {}, undo_rows);
-    nlohmann::json record_rows = written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {},
-                                                     rewrite.written_documents, rewrite.undone_ids, rewrite.undo_taken);
+    nlohmann::json record_rows =
+        written_record_rows(rewrite.items, rewrite.replaced_rows, rewrite.rows, {}, rewrite.written_documents,
+                            rewrite.undone_ids, rewrite.undo_taken, rewrite.removals_generation);
     std::vector<HistoryItem>().swap(rewrite.items);
     auto prepared = prepare_file_atomically(rewrite.path, bytes, rewrite.data_folder);
     rewrite.written = hashing.get();

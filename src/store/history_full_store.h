@@ -217,6 +217,7 @@ struct HistoryJournalRewrite {
   std::deque<std::string> written_documents;  // the store's when the items were taken
   RemovedItemIds undone_ids;                  // the same
   std::optional<HistoryUndoTaken> undo_taken;  // the same
+  uint64_t removals_generation = 0;            // the same (RemovedItemIds::generation_when_saved)
   std::string record;                // history_written_record.h
 
   bool items_taken() const { return items.size() == item_count; }

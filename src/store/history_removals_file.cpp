@@ -37,6 +37,20 @@ std::vector<uint64_t> keys_of_text(std::string_view text) {
   return keys;
 }
 
+// The count of writes a file begins with ("[<count>,"), also when it is cut short after it; 0 without one.
+uint64_t generation_of_text(std::string_view text) {
+  size_t at = text.find_first_not_of(" \t\r\n");
+  if (at == std::string_view::npos || text[at] != '[') return 0;
+  at = text.find_first_not_of(" \t\r\n", at + 1);
+  uint64_t generation = 0;
+  size_t digits = 0;
+  for (; at != std::string_view::npos && at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 19;
+       ++at, ++digits) {
+    generation = generation * 10 + static_cast<uint64_t>(text[at] - '0');
+  }
+  return digits > 0 && at < text.size() && (text[at] == ',' || text[at] == ']' || text[at] == ' ') ? generation : 0;
+}
+
 // The readable keys of the file, oldest first: one damaged element or a cut end costs only what it held.
 std::vector<uint64_t> readable_keys(std::string_view bytes) {
   const auto list = nlohmann::json::parse(bytes, nullptr, false);
@@ -67,23 +81,25 @@ std::expected<void, HistoryFullStoreError> read_history_removals(const std::file
   const bool unsaved = ids.unsaved();
   for (uint64_t key : keys) ids.add_key(key);
   if (!unsaved) ids.mark_saved();
+  ids.keep_generation_at_least(generation_of_text(*bytes));
   return {};
 }
 
 std::expected<void, HistoryFullStoreError> write_history_removals(const std::filesystem::path& path,
                                                                  const std::filesystem::path& data_folder,
                                                                  RemovedItemIds& ids) {
-  std::string bytes = "[";
-  bytes.reserve(ids.size() * 20 + 2);
+  const uint64_t generation = ids.generation() + 1;
+  std::string bytes = "[" + std::to_string(generation);
+  bytes.reserve(ids.size() * 20 + 24);
   for (uint64_t key : ids.keys()) {
-    if (bytes.size() > 1) bytes += ",\n";
-    bytes += '"';
+    bytes += ",\n\"";
     bytes += key_hex(key);
     bytes += '"';
   }
   bytes += ']';
   RARARODAR_TRY(write_store_file(path, bytes, data_folder));
   ids.mark_saved();
+  ids.keep_generation_at_least(generation);
   return {};
 }
 

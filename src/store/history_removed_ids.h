@@ -6,6 +6,7 @@
 // restart.
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -53,10 +54,18 @@ class RemovedItemIds {
   bool unsaved() const { return unsaved_; }
   void mark_saved() { unsaved_ = false; }
 
+  // How many times the keys were saved, as the file counts its writes: a record of the history's writes names
+  // the count its write leaves, so that a start tells a removals file written after that record from one before.
+  uint64_t generation() const { return generation_; }
+  // The count once the keys due are saved.
+  uint64_t generation_when_saved() const { return generation_ + (unsaved_ ? 1 : 0); }
+  void keep_generation_at_least(uint64_t generation) { generation_ = std::max(generation_, generation); }
+
  private:
   std::deque<uint64_t> order_;
   std::unordered_set<uint64_t> keys_;
   bool unsaved_ = false;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace rararodar

@@ -113,7 +113,7 @@ std::vector<uint64_t> undone_after(const RemovedItemIds& undone, const HistoryRe
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
                                    const std::deque<std::string>& written, const RemovedItemIds& undone,
-                                   const std::optional<HistoryUndoTaken>& undo) {
+                                   const std::optional<HistoryUndoTaken>& undo, uint64_t removals_generation) {
   nlohmann::json ids = nlohmann::json::array();
   nlohmann::json rows = nlohmann::json::array();
   nlohmann::json known = nlohmann::json::array();
@@ -137,6 +137,7 @@ nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const 
   return {{"Ids", std::move(ids)},
           {"Undo", std::move(undo_rows)},
           {"Removed", keys_json(removals.removed)},
+          {"RemovalsGeneration", removals_generation},
           {"Restored", keys_json(removals.restored)},
           {"Rows", std::move(rows)},
           {"Undone", keys_json(undone_after(undone, removals))},
@@ -219,6 +220,10 @@ std::optional<HistoryWrittenRecord> parse_written_record(std::string_view bytes)
   // Older records have none; one of another shape names no journal, which is then replayed as before.
   if (const auto* journal = member(*value, "Journal")) record.journal = fingerprint_from(*journal);
   if (const auto* undo = member(*value, "Undo")) record.undo = undo_taken_from(*undo, record.versions);
+  if (const auto* generation = member(*value, "RemovalsGeneration"); generation != nullptr &&
+                                                                   generation->is_number_unsigned()) {
+    record.removals_generation = generation->get<uint64_t>();
+  }
   for (const auto& text : *written) {
     if (!text.is_string()) return std::nullopt;
     record.written.push_back(text.get<std::string>());

@@ -29,6 +29,7 @@
 // {"Backup": <fingerprint>, "Document": <fingerprint>, "Folder": <path>, "FolderId": [<device>, <inode>],
 //  "HistoryWritten": 2, "Ids": [<Id>...], "Removed": [<key>...], "Restored": [<key>...], "Rows": [<item>...],
 //  "Versions": [[<key>...] for each Id], "Undone": [<key>...], "Written": [<fingerprint text>...],
+//  "RemovalsGeneration": <the count of writes history.json.removed has once the write's removals are kept>,
 //  "Journal": <fingerprint> or null,
 //  "Undo": {"Copy": <fingerprint of history.json.undo>, "Rows": [[<Id key>, <version key>...]...]} or null},
 // a fingerprint as {"Pieces": [<SHA-256 of each 1 MiB piece, hex>...], "Size": n}, a key as 16 hex digits.
@@ -86,6 +87,9 @@ struct HistoryWrittenRecord {
   // The undo copy's rows, whose versions are in `versions` too.
   std::optional<HistoryUndoTaken> undo;
   std::optional<HistoryFolderId> folder_id;  // none in older records
+  // The removals file's count of writes once this write's removals were kept (history_removals_file.h): a file
+  // counting more was written since, and its removals are later than the rows this record names brought back.
+  std::optional<uint64_t> removals_generation;  // none in older records
 };
 
 // How many of the latest documents written the record names.
@@ -95,11 +99,12 @@ inline constexpr size_t kWrittenDocumentsKept = 64;
 // that `backup_rows` (the rows of the safety copy the write leaves) lacks or holds otherwise, the versions
 // `versions` knows of each row, the write's removals, the documents written before (`written`), the rows
 // brought back before and not removed since (`undone`; those the write restores are added, those it removes taken
-// off), and the rows an undo would bring back (`undo`) with the versions `versions` knows of them.
+// off), the rows an undo would bring back (`undo`) with the versions `versions` knows of them, and the removals
+// file's count of writes once the write's removals are kept.
 nlohmann::json written_record_rows(const std::vector<HistoryItem>& items, const HistoryRowVersions& backup_rows,
                                    const HistoryRowVersions& versions, const HistoryRemovalChange& removals,
                                    const std::deque<std::string>& written, const RemovedItemIds& undone,
-                                   const std::optional<HistoryUndoTaken>& undo);
+                                   const std::optional<HistoryUndoTaken>& undo, uint64_t removals_generation);
 // `written` with the document of `fingerprint` as the latest, within kWrittenDocumentsKept.
 void note_written_document(std::deque<std::string>& written, const DocumentFingerprint& fingerprint);
 // The record's bytes once the written document's and the safety copy's fingerprints are known; `journal` is the

@@ -1568,6 +1568,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
     std::function<void(const Older& older)> lose_side_file;
     bool peer = false;  // history.json is a peer's file that kept the newest rows
     bool copy_after_delete = false;
+    bool unpin_after_delete = false;  // and history.json is put back as the unpin left it
   };
   const Case cases[] = {
       {".written deleted", [&](const Older&) { fs::remove(record); }},
@@ -1585,7 +1586,13 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       {".bak of another data folder", [&](const Older&) {
          write_file(backup, write_json_pretty(json::array({stored_item(test_id(90), "elsewhere")})));
        }},
+      // A copy after the delete is the record's own row, newer than every row the undo copy holds for the .bak.
       {".bak deleted after a copy since the delete", [&](const Older&) { fs::remove(backup); }, false, true},
+      {".bak put back older after a copy since the delete",
+       [&](const Older& older) { write_file(backup, older.backup); }, false, true},
+      // The row history.json holds keeps its unpin there, not the pin of the undo copy's older row.
+      {".bak deleted after an unpin and a copy since the delete", [&](const Older&) { fs::remove(backup); }, false,
+       true, true},
       {"a peer's file without its oldest row, .written deleted", [&](const Older&) { fs::remove(record); }, true},
   };
   // Through the journal, the .bak is the document the journal began on, without the copies since: the undo copy the
@@ -1602,6 +1609,14 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       pin(2);
       for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
       ASSERT_TRUE(delete_item(store_, test_id(3)));
+      std::string put_back = older;
+      if (c.unpin_after_delete) {
+        pin(2);
+        if (journal) {
+          ASSERT_TRUE(fold_history_journal(store_));
+        }
+        put_back = read_file(history_path());
+      }
       if (c.copy_after_delete) capture(5, test::text_data("copy 5"));
       if (journal) {
         ASSERT_TRUE(fold_history_journal(store_));
@@ -1609,7 +1624,7 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
       json peer = json::parse(read_file(history_path()));
       peer.erase(peer.size() - 1);
       store_ = HistoryFullStore();  // stopped
-      write_file(history_path(), c.peer ? write_json_pretty(peer) : older);
+      write_file(history_path(), c.peer ? write_json_pretty(peer) : put_back);
       c.lose_side_file(older_files);
       const auto expected = c.peer ? test_ids({4, 2}) : c.copy_after_delete ? test_ids({5, 4, 2, 1}) : test_ids({4, 2, 1});
       for (int start = 0; start < 2; ++start) {
@@ -1617,13 +1632,42 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
         EXPECT_EQ(ids(), expected) << "start " << start;
         EXPECT_EQ(ids_of(read_file(history_path())), expected) << "start " << start;
         const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
-        EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << "start " << start;
+        EXPECT_TRUE(row != store_.items.end() && row->is_pinned() != c.unpin_after_delete) << "start " << start;
         for (int number : {1, 2, 4}) EXPECT_FALSE(named_removed(folder_.path(), number)) << number;
       }
       store_ = HistoryFullStore();
       std::error_code ignored;
       fs::remove_all(record, ignored);
     }
+  }
+}
+
+// Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
+// that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
+// store's own, still holds them. Each start keeps them with the copies since and the other folder's row.
+TEST_F(HistoryFullStoreTest, AnotherFoldersHistoryBesideAnOlderRecordKeepsTheRowsTheSafetyCopyHolds) {
+  const fs::path record = folder_.path() / "history.json.written";
+  auto capture_at = [&](int number, const char* time) {
+    ASSERT_TRUE(append_item(store_, test_id(number), time, test::text_data("copy " + std::to_string(number)), nullptr,
+                            kCapture, 100));
+  };
+  capture_at(1, "2024-05-01T12:00:00.000");
+  capture_at(2, "2024-05-01T12:01:00.000");
+  const std::string older_record = read_file(record);
+  capture_at(3, "2024-05-01T12:02:00.000");
+  capture_at(4, "2024-05-01T12:03:00.000");
+  store_ = HistoryFullStore();  // stopped
+  json elsewhere = json::array({stored_item(test_id(90), "elsewhere")});
+  elsewhere[0]["Timestamp"] = "2024-05-01T11:00:00.000";
+  write_file(history_path(), write_json_pretty(elsewhere));
+  write_file(record, older_record);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    const auto held = ids();
+    for (int number : {1, 2, 3, 90}) {
+      EXPECT_TRUE(std::ranges::find(held, test_id(number)) != held.end()) << number << ", start " << start;
+    }
+    EXPECT_EQ(ids_of(read_file(history_path())), held) << "start " << start;
   }
 }
 
@@ -1815,30 +1859,43 @@ void copy_folder_keeping_links(const fs::path& from, const fs::path& to) {
 // A write is killed just before history.json is exchanged for the new one, and then an older history.json is
 // copied over it in place (cp, or a shell's >): the start keeps every copy and pin told saved before.
 TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenInPlaceAfterAKillBeforeTheExchangeLosesNothingSaved) {
-  for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
-  const std::string older = read_file(history_path());
-  capture(3, test::text_data("three"));
-  pin(1);
-  test::TempFolder killed;
-  const fs::path left = killed.path() / "data";
-  bool copied = false;
-  store_.step_observer = [&](HistoryWriteStep reached) {
-    if (reached != HistoryWriteStep::DocumentChecked || copied) return;
-    copied = true;
-    copy_folder_keeping_links(folder_.path(), left);
-  };
-  capture(4, test::text_data("four"));
-  ASSERT_TRUE(copied);
-  store_ = HistoryFullStore();
-  fs::remove_all(folder_.path());
-  copy_folder_keeping_links(left, folder_.path());
-  write_file(history_path(), older);
-  for (int start = 0; start < 2; ++start) {
-    reopen();
-    EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
-    const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
-    ASSERT_NE(row, store_.items.end());
-    EXPECT_TRUE(row->is_pinned()) << "start " << start;
+  // The link broken after the write in place (the folder copied by a tool that keeps none): the prepared safety
+  // copy then no longer holds the document the write was to replace.
+  for (const bool link_broken : {false, true}) {
+    SCOPED_TRACE(link_broken ? "the link broken since" : "the link kept");
+    start_afresh();
+    for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+    const std::string older = read_file(history_path());
+    capture(3, test::text_data("three"));
+    pin(1);
+    test::TempFolder killed;
+    const fs::path left = killed.path() / "data";
+    bool copied = false;
+    store_.step_observer = [&](HistoryWriteStep reached) {
+      if (reached != HistoryWriteStep::DocumentChecked || copied) return;
+      copied = true;
+      copy_folder_keeping_links(folder_.path(), left);
+    };
+    capture(4, test::text_data("four"));
+    ASSERT_TRUE(copied);
+    store_ = HistoryFullStore();
+    fs::remove_all(folder_.path());
+    copy_folder_keeping_links(left, folder_.path());
+    write_file(history_path(), older);
+    if (link_broken) {
+      const fs::path prepared = folder_.path() / "history.json.bak.prepared";
+      ASSERT_TRUE(fs::exists(prepared));
+      const std::string bytes = read_file(prepared);
+      fs::remove(prepared);
+      write_file(prepared, bytes);
+    }
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+      const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+      ASSERT_NE(row, store_.items.end());
+      EXPECT_TRUE(row->is_pinned()) << "start " << start;
+    }
   }
 }
 
@@ -2096,6 +2153,38 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
          reopen();
          EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "the row brought back stays";
        }},
+      // The other way round: the record that names the row as brought back is the older file.
+      {"an older .written naming as brought back a row deleted again since", [&] {
+         const fs::path record = folder_.path() / "history.json.written";
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         ASSERT_TRUE(undo_removal(store_));
+         capture(4, test::text_data("copy 4"));
+         const std::string older_record = read_file(record);
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         store_ = HistoryFullStore();
+         write_file(record, older_record);
+         for (int start = 0; start < 2; ++start) {
+           reopen();
+           EXPECT_EQ(ids(), test_ids({4, 3, 1})) << "the row deleted again came back, start " << start;
+         }
+       }},
+      {"an older .written beside the history.json it wrote, with a pin saved since", [&] {
+         const fs::path record = folder_.path() / "history.json.written";
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         const std::string older = read_file(history_path());
+         const std::string older_record = read_file(record);
+         pin(2);
+         ASSERT_TRUE(delete_item(store_, test_id(3)));  // the .bak now holds the pin
+         store_ = HistoryFullStore();
+         write_file(history_path(), older);
+         write_file(record, older_record);
+         for (int start = 0; start < 2; ++start) {
+           reopen();
+           EXPECT_EQ(ids(), test_ids({2, 1})) << "start " << start;
+           EXPECT_EQ(pin_held_and_written(store_, history_path(), 2), std::make_pair(true, true)) << "start " << start;
+         }
+       }},
       {"an older .journal after a later unpin and a hand edit", [&] {
          store_.journal_from_bytes = 0;
          for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
@@ -2122,7 +2211,10 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
          const std::string older = read_file(history_path());
          ASSERT_TRUE(delete_item(store_, test_id(2)));
          ASSERT_TRUE(delete_item(store_, test_id(3)));
-         const json kept = json::parse(read_file(removals));
+         json kept = json::array();
+         for (const auto& element : json::parse(read_file(removals))) {
+           if (element.is_string()) kept.push_back(element);  // the keys, after the count of writes
+         }
          ASSERT_EQ(kept.size(), 2u);
          for (const std::string& damaged : {"[1, " + kept[0].dump() + ", \"zz\", " + kept[1].dump() + "]",
                                             "[" + kept[0].dump() + ",\n" + kept[1].dump().substr(0, 9)}) {

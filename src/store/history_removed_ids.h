@@ -5,8 +5,8 @@
 // must not bring them back. They are kept beside history.json (history_removals_file.h), so that they outlive a
 // restart.
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>

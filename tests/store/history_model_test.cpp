@@ -963,7 +963,15 @@ class HistorySequence {
       written_rows_.clear();
       for (const auto& row : rows_of_document(after[kHistoryFile])) written_rows_.insert(row.id);
     }
-    if (before[kRecordFile] != after[kRecordFile]) record_elsewhere_ = false;
+    if (before[kRecordFile] != after[kRecordFile]) {
+      record_elsewhere_ = false;
+      // A record written alone names the history.json in place as the store's last write: another program's file
+      // the store took in as it was.
+      if (after[kHistoryFile] == before[kHistoryFile]) {
+        written_rows_.clear();
+        for (const auto& row : rows_of_document(after[kHistoryFile])) written_rows_.insert(row.id);
+      }
+    }
   }
 
   // A record and journal written in another directory (the folder copied) are the folder's own only for a

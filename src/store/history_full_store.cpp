@@ -265,16 +265,6 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
   return take_in_later_copy(store, last_write, std::move(backup->items), later);
 }
 
-// The copies the undo copy holds beyond the history.json in place, when the record does not name that undo copy
-// (none was read, or it is older than the delete or clear that wrote it): the delete saw every copy made before it,
-// and with the journal the .bak is only the document the journal began on. The rows it took are named removed and
-// stay out. True when any was taken in.
-bool take_in_copies_the_undo_copy_holds(HistoryFullStore& store, const TakenUpWrite& last_write,
-                                        std::vector<HistoryItem> undo_items) {
-  // An undo copy another program put back may be older than the record: its states are no later ones.
-  return take_in_later_copy(store, last_write, std::move(undo_items), false);
-}
-
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
 // the store's to clear: the record is given up, and the history goes on as with none, which the opening says.
 bool place_prepared_record(const HistoryFullStore& store) {
@@ -544,11 +534,15 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   if (undo_bytes && *undo_bytes) {
     if (auto read = read_lenient_items(store, store.undo_path(), **undo_bytes)) undo_items = std::move(*read);
   }
-  const bool undo_copy_recorded =
-      undo_items && store.undo_taken && fingerprint_of(**undo_bytes) == store.undo_taken->copy;
+  const std::optional<DocumentFingerprint> undo_fingerprint =
+      undo_items ? std::optional(fingerprint_of(**undo_bytes)) : std::nullopt;
+  const bool undo_copy_recorded = undo_fingerprint && store.undo_taken && *undo_fingerprint == store.undo_taken->copy;
   if (undo_items && !undo_copy_recorded) {
-    changed_while_stopped =
-        take_in_copies_the_undo_copy_holds(store, last_write, *undo_items) || changed_while_stopped;
+    // The copies an undo copy the record does not name holds beyond the history.json in place (none was read, or
+    // it is older than the delete or clear that wrote it): the delete saw every copy made before it, and with the
+    // journal the .bak is only the document the journal began on. The rows it took are named removed and stay
+    // out. Another program may have put back an older one: its states are no later ones than the record's.
+    changed_while_stopped = take_in_later_copy(store, last_write, *undo_items, false) || changed_while_stopped;
   }
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
   for (auto& event : store.events) {
@@ -561,7 +555,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   // history.json.removed names are the ones it may bring back. Either is looked at once: the next write's record
   // names it, with the rows its undo may bring, so that later starts take nothing more from it.
   std::optional<HistoryUndoTaken> looked_at;
-  if (undo_items && !undo_copy_recorded) looked_at = HistoryUndoTaken{fingerprint_of(**undo_bytes), {}};
+  if (undo_items && !undo_copy_recorded) looked_at = HistoryUndoTaken{*undo_fingerprint, {}};
   if (undo_items && store.undo_taken && !undo_copy_recorded) undo_items.reset();
   if (!undo_items) store.undo_taken.reset();
   if (undo_items) {

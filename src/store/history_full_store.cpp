@@ -25,6 +25,7 @@
 #include <set>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rararodar {
 namespace fs = std::filesystem;
@@ -219,25 +220,35 @@ bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& 
   return taken;
 }
 
-// A copy of the store's that no record names (`copy_rows`): the rows newer than every row the start shows, taken in
-// before them (the store's rows and history.json's that they replaced, which the first write takes in again; judged
+// A copy of the store's that no record names (`copy_rows`): the rows newer than the rows the start shows, taken in
+// among them (the store's rows and history.json's that they replaced, which the first write takes in again; judged
 // against the store's alone, the second start would take more). A copy known to be `of_later_states` than a record
 // (a .bak none of its writes left) also gives the later states of the rows that record holds; history.json without
-// a record may be an edit made after the copy. True when any was taken.
+// a record may be an edit made after the copy. `journal_rows` are the rows the journal added since history.json was
+// written. True when any was taken.
 bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write, std::vector<HistoryItem> copy_rows,
-                        bool of_later_states) {
+                        bool of_later_states, const std::unordered_set<std::string>& journal_rows) {
   const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
+  // They go before the first row the copy holds: rows above it that the copy lacks (the journal's, a later one of
+  // another program's) are later than them.
+  std::unordered_set<std::string> in_copy;
+  for (const auto& row : copy_rows) {
+    if (row.id()) in_copy.insert(ascii_lowercase(*row.id()));
+  }
+  const auto place = std::ranges::find_if(
+      store.items, [&](const HistoryItem& item) { return item.id() && in_copy.contains(ascii_lowercase(*item.id())); });
+  const auto at = place - store.items.begin();
   std::vector<HistoryItem> newer;
   if (last_write.replaced.empty()) {
-    newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids);
+    newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids, journal_rows);
   } else {
     std::vector<HistoryItem> shown = store.items;
     shown.insert(shown.end(), last_write.replaced.begin(), last_write.replaced.end());
-    newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids);
+    newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids, journal_rows);
   }
   if (newer.empty()) return later_states;
-  store.items.insert(store.items.begin(), std::make_move_iterator(newer.begin()), std::make_move_iterator(newer.end()));
-  trim_to_history_limit(store.items, store.max_items);
+  store.items.insert(store.items.begin() + at, std::make_move_iterator(newer.begin()),
+                     std::make_move_iterator(newer.end()));
   return true;
 }
 
@@ -245,7 +256,8 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
 // was read, or it leans on another one and never wrote this one): history.json is then an older document put in
 // place, and the copies the store made since are taken in before it. A safety copy the size of the record's is the
 // record's, known without reading it. True when any was taken in.
-bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_write) {
+bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_write,
+                          const std::unordered_set<std::string>& journal_rows) {
   const std::optional<DocumentFingerprint>& record_backup = last_write.backup;
   const auto stamp = file_stamp_at(store.backup_path());
   if (!stamp || (record_backup && stamp->size == record_backup->size)) return false;
@@ -262,7 +274,7 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
   const bool later = !last_write.newest_id.empty() && std::ranges::any_of(backup->items, [&](const HistoryItem& row) {
     return row.id() && ascii_lowercase(*row.id()) == last_write.newest_id;
   });
-  return take_in_later_copy(store, last_write, std::move(backup->items), later);
+  return take_in_later_copy(store, last_write, std::move(backup->items), later, journal_rows);
 }
 
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
@@ -522,8 +534,16 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
   replay_history_journal(store);
-  if (before_journal) note_removed_items(store, *before_journal, store.items);
-  changed_while_stopped = take_in_copies_since(store, last_write) || changed_while_stopped;
+  // The rows the journal's records added are the store's own since history.json was written.
+  std::unordered_set<std::string> journal_rows;
+  if (before_journal) {
+    note_removed_items(store, *before_journal, store.items);
+    const std::unordered_set<std::string> before(before_journal->begin(), before_journal->end());
+    for (auto& id : item_ids_of(store.items)) {
+      if (!before.contains(id)) journal_rows.insert(std::move(id));
+    }
+  }
+  bool copies_taken_in = take_in_copies_since(store, last_write, journal_rows);
 
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   // A link is refused; an undo copy that is not one (too large, not a file, damaged) is no undo.
@@ -542,9 +562,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     // it is older than the delete or clear that wrote it): the delete saw every copy made before it, and with the
     // journal the .bak is only the document the journal began on. The rows it took are named removed and stay
     // out. Another program may have put back an older one: its states are no later ones than the record's.
-    changed_while_stopped = take_in_later_copy(store, last_write, *undo_items, false) || changed_while_stopped;
+    copies_taken_in = take_in_later_copy(store, last_write, *undo_items, false, journal_rows) || copies_taken_in;
   }
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
+  // Trimmed once the removed rows are out, which would otherwise take the places of copies kept.
+  if (copies_taken_in) trim_to_history_limit(store.items, store.max_items);
+  changed_while_stopped = copies_taken_in || changed_while_stopped;
   for (auto& event : store.events) {
     if (event.kind == HistoryStoreEventKind::SetAsideAtOpen) event.kept_items = store.items.size();
   }

@@ -1671,9 +1671,60 @@ TEST_F(HistoryFullStoreTest, AnotherFoldersHistoryBesideAnOlderRecordKeepsTheRow
   }
 }
 
-// Which rows of a safety copy are copies made after the history in place: a later Timestamp, or the same one and a
-// place before every row the history holds; never a row named removed, one older than the history's newest, or any
-// of a safety copy that shares no row with the history (another one's).
+// Copies at the times the clock gives, a delete, the journal folded into history.json and a later copy in the
+// journal; then an older history.json is put in place and the record is lost. The journal's copy is the store's own,
+// later than the copies the safety copies hold: it leaves them copies since the history in place, which each start
+// keeps beside it.
+TEST_F(HistoryFullStoreTest, ACopyInTheJournalLeavesTheCopiesBeforeItToAnOlderHistoryWithoutItsRecord) {
+  const fs::path record = folder_.path() / "history.json.written";
+  auto capture_at = [&](int number, const char* time) {
+    ASSERT_TRUE(append_item(store_, test_id(number), time, test::text_data("copy " + std::to_string(number)), nullptr,
+                            kCapture, 100));
+  };
+  capture_at(1, "2024-05-01T12:00:00.000");
+  const std::string older = read_file(history_path());
+  store_.journal_from_bytes = 0;
+  capture_at(2, "2024-05-01T12:01:00.000");
+  capture_at(3, "2024-05-01T12:02:00.000");
+  capture_at(4, "2024-05-01T12:03:00.000");
+  ASSERT_TRUE(delete_item(store_, test_id(3)));
+  ASSERT_TRUE(fold_history_journal(store_));
+  capture_at(5, "2024-05-01T12:04:00.000");
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  fs::remove(record);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({5, 4, 2, 1})) << "start " << start;
+    EXPECT_EQ(ids_of(read_file(history_path())), test_ids({5, 4, 2, 1})) << "start " << start;
+  }
+}
+
+// Five copies at the limit of five, a pin, a clear and copies since; then the history of before the clear is put
+// back with the record lost. The copy the .bak holds comes in while the cleared rows are still in the file: they go
+// before the limit is kept, so that the pinned row keeps its place.
+TEST_F(HistoryFullStoreTest, CopiesTakenInBesideRowsNamedRemovedKeepTheRowsWithinTheLimit) {
+  for (int number = 1; number <= 5; ++number) capture(number, test::text_data("copy " + std::to_string(number)), 5);
+  const std::string older = read_file(history_path());
+  pin(1);
+  ASSERT_TRUE(clear_unpinned(store_));
+  capture(6, test::text_data("copy 6"), 5);
+  capture(7, test::text_data("copy 7"), 5);
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  fs::remove(folder_.path() / "history.json.written");
+  reopen(5);
+  const auto held = ids();
+  for (int number : {6, 1}) EXPECT_TRUE(std::ranges::find(held, test_id(number)) != held.end()) << number;
+  for (int number = 2; number <= 5; ++number) {
+    EXPECT_TRUE(std::ranges::find(held, test_id(number)) == held.end()) << number << " was cleared";
+  }
+}
+
+// Which rows of a safety copy are copies made after the history in place: a place before every row the history
+// holds (the copy's own order, whatever the Timestamps of the rows it holds say), and no older than a row of the
+// history the copy lacks unless the store's journal added that row; or a later Timestamp after a row held. Never a
+// row named removed, nor any of a safety copy that shares no row with the history (another one's).
 TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
   auto row = [](int number, const char* time) {
     json item = stored_item(test_id(number));
@@ -1695,7 +1746,9 @@ TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
        {3, 2}},
       {"the same time, after a row held", {row(1, kEarly)}, {row(1, kEarly), row(2, kEarly)}, {}},
       {"a later time after a row copied again", {row(1, kEarly)}, {row(1, kLate), row(2, kLate)}, {2}},
-      {"an earlier time before the rows held", {row(1, kLate)}, {row(2, kEarly), row(1, kLate)}, {}},
+      {"an earlier time before a row held, restored with a later time", {row(1, kLate)}, {row(2, kEarly), row(1, kLate)}, {2}},
+      {"an earlier time than a row the copy lacks", {row(7, kLate), row(1, kEarly)}, {row(2, kEarly), row(1, kEarly)}, {}},
+      {"an earlier time than a row the journal added", {row(8, kLate), row(1, kEarly)}, {row(2, kEarly), row(1, kEarly)}, {2}},
       {"named removed", {row(1, kEarly)}, {row(4, kEarly), row(1, kEarly)}, {}},
       {"sharing no row", {row(1, kEarly)}, {row(5, kLate), row(6, kLate)}, {}},
   };
@@ -1704,7 +1757,7 @@ TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<int> taken;
-    for (const auto& item : backup_rows_newer_than(c.history, c.backup, removed)) {
+    for (const auto& item : backup_rows_newer_than(c.history, c.backup, removed, {test_id(8)})) {
       taken.push_back(std::stoi(std::string(*item.id()).substr(24)));
     }
     EXPECT_EQ(taken, c.taken);

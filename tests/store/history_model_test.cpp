@@ -411,15 +411,23 @@ class HistorySequence {
   }
 
   void undo() {
-    std::vector<std::string> undoable;
+    std::vector<ObservedRow> undoable;
     if (store_->undo_items) {
-      for (const auto& item : *store_->undo_items) undoable.emplace_back(item.id().value_or(""));
+      for (const auto& item : *store_->undo_items) {
+        undoable.push_back({std::string(item.id().value_or("")), item.is_pinned(), text_of(item.json())});
+      }
     }
     // An undo copy of another data folder's gives its rows back to a user who asks for them.
     const bool foreign_undo = untrusted_[kUndoFile];
+    // Removed in the other folder, whose list of removals may come too: nothing is owed of them.
+    const auto arrived_from_other_folder = [](HistoryModel& model, const ObservedRow& row) {
+      model.arrived(row.id, row.pinned, row.text);
+      model.unsure_removal(row.id);
+      model.unsure_pin(row.id);
+    };
     // An undo that brings a row back writes the history, within the limit.
-    const bool brings_rows = std::ranges::any_of(undoable, [&](const std::string& id) {
-      return std::ranges::none_of(store_->items, [&](const HistoryItem& item) { return item.id() == id; });
+    const bool brings_rows = std::ranges::any_of(undoable, [&](const ObservedRow& row) {
+      return std::ranges::none_of(store_->items, [&](const HistoryItem& item) { return item.id() == row.id; });
     });
     change({"undo", [](HistoryFullStore& store) { return told_of(undo_removal(store)); },
             [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
@@ -434,16 +442,18 @@ class HistorySequence {
                   back.removal_asked = false;
                   back.undone = true;
                 } else if (foreign_undo) {
-                  // Removed in the other folder, whose list of removals may come too: nothing is owed of them.
-                  model.arrived(row.id, row.pinned, row.text);
-                  model.unsure_removal(row.id);
-                  model.unsure_pin(row.id);
+                  arrived_from_other_folder(model, row);
                 }
               }
             },
             [=](HistoryModel& model) {
-              for (const auto& id : undoable) {
-                if (model.rows().contains(id) && model.rows()[id].expected == RowExpectation::Absent) model.unsure(id);
+              for (const auto& row : undoable) {
+                if (model.rows().contains(row.id)) {
+                  if (model.rows()[row.id].expected == RowExpectation::Absent) model.unsure(row.id);
+                } else if (foreign_undo) {
+                  // The undo cut short may have written the other folder's rows into history.json already.
+                  arrived_from_other_folder(model, row);
+                }
               }
             },
             brings_rows});

@@ -844,12 +844,20 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 }
 
 // `held` are the Ids of the rows the store held before the change (item_ids_of): only those of them the write
-// drops are its removals, never rows that first came in a file another program wrote.
+// drops are its removals, never rows that first came in a file another program wrote. `trims`: the items may run
+// over the item limit, and are trimmed to it only after the file is taken in.
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_held_document(HistoryFullStore& store,
                                                                              std::vector<HistoryItem> items,
-                                                                             std::vector<std::string> held) {
+                                                                             std::vector<std::string> held,
+                                                                             bool trims = false) {
   for (int attempt = 1;; ++attempt) {
     auto settled = RARARODAR_TRY(settle_with_file(store, std::move(items), held));
+    // Kept whole for an attempt that meets the file changed again.
+    std::vector<HistoryItem> untrimmed;
+    if (trims) {
+      untrimmed = settled;
+      trim_to_history_limit(settled, store.max_items);
+    }
     auto written = write_settled_items(store, settled, removal_change(store.removed_ids, held, settled));
     if (written) {
       store.items = std::move(settled);
@@ -858,7 +866,7 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     }
     if (!changed_during_write(written) || attempt == kWriteAttempts) return written;
     // The next attempt finds the file changed and takes it in first.
-    items = std::move(settled);
+    items = trims ? std::move(untrimmed) : std::move(settled);
   }
 }
 
@@ -959,6 +967,12 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
 
 std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store, std::vector<HistoryItem> new_items) {
   return noted(store, write_document_once(store, std::move(new_items)));
+}
+
+std::expected<void, HistoryFullStoreError> write_document_within_limit(HistoryFullStore& store,
+                                                                      std::vector<HistoryItem> new_items) {
+  auto held = item_ids_of(store.items);
+  return noted(store, write_held_document(store, std::move(new_items), std::move(held), true));
 }
 
 std::expected<void, HistoryFullStoreError> write_edited_items(HistoryFullStore& store, HistoryItemEdits& edits) {

@@ -188,6 +188,12 @@ bool compact_store_texts(HistoryFullStore& store, size_t most);
 [[nodiscard]] std::expected<void, HistoryFullStoreError> write_document(HistoryFullStore& store,
                                                                         std::vector<HistoryItem> new_items);
 
+// As write_document, for items that may run over the item limit (an undo brings rows back): they are trimmed to
+// `store.max_items` once a history.json changed elsewhere is taken in, so that the rows that file dropped make room
+// first and no row the limit no longer asks for is pushed out.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_document_within_limit(HistoryFullStore& store,
+                                                                                     std::vector<HistoryItem> new_items);
+
 // As write_document, for a change made to the store's own items in place through `edits`. On failure the edits
 // are undone and the store holds its items as before; only a file changed by another program, once taken in,
 // leaves the store holding what it took in, as write_document does. On success the edits are kept.

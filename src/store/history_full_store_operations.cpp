@@ -311,11 +311,8 @@ std::expected<HistoryChangeResult, HistoryFullStoreError> undo_removal(HistoryFu
   if (!store.undo_items) return HistoryChangeResult{};
   auto [merged, restored] = merge_missing_items(store.items, undo_rows_to_bring(store));
   bool maintenance_failed = false;
-  if (restored > 0) {
-    // Within the limit, as a copy is: the rows brought back are old ones, and go first.
-    trim_to_history_limit(merged, store.max_items);
-    RARARODAR_TRY(write_document(store, std::move(merged)));
-  }
+  // Within the limit, as a copy is: the rows brought back are old ones, and go first.
+  if (restored > 0) RARARODAR_TRY(write_document_within_limit(store, std::move(merged)));
   if (!remove_file_if_present(store.undo_path())) maintenance_failed = true;
   store.undo_items.reset();
   store.undo_taken.reset();

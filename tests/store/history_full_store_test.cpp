@@ -506,6 +506,27 @@ TEST_F(HistoryFullStoreTest, ACopyOverAFileLackingRowsTrimsOnlyWhatTheLimitStill
   EXPECT_EQ(ids_of(read_file(history_path())), test_ids({4, 3, 2}));
 }
 
+// The same for an undo that brings back a pinned row at the limit: the file lacks the oldest, pinned row, so the
+// newer copies stay beside the row brought back, and none is named removed.
+TEST_F(HistoryFullStoreTest, AnUndoOverAFileLackingRowsTrimsOnlyWhatTheLimitStillAsks) {
+  capture(1, test::text_data("one"), 3);
+  pin(1);
+  capture(2, test::text_data("two"), 3);
+  pin(2);
+  ASSERT_TRUE(delete_item(store_, test_id(2)));
+  for (int number : {3, 4}) capture(number, test::text_data("copy " + std::to_string(number)), 3);
+  std::vector<json> newest = json::parse(read_file(history_path()));
+  ASSERT_EQ(newest.size(), 3u);
+  newest.pop_back();
+  write_file(history_path(), write_json_pretty(json(newest)));
+  ASSERT_TRUE(undo_removal(store_));
+  EXPECT_EQ(ids(), test_ids({4, 3, 2}));
+  EXPECT_EQ(ids_of(read_file(history_path())), test_ids({4, 3, 2}));
+  EXPECT_FALSE(named_removed(folder_.path(), 3));
+  reopen(3);
+  EXPECT_EQ(ids(), test_ids({4, 3, 2}));
+}
+
 // Another program edits a row of history.json (same Id, other text): the next change keeps the row as it wrote
 // it, with the pin and the time the store gave the row since it last read or wrote it, whether that change
 // went through the journal or not.

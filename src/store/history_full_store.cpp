@@ -143,6 +143,7 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
 // What an opening took up of the store's last write (take_up_last_write).
 struct TakenUpWrite {
   bool changed = false;                         // history.json is not that write: its rows were taken up
+  bool history_is_write = false;                // history.json is that write itself, as the record names it
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
   std::string newest_id;                        // the record's first row
@@ -180,6 +181,7 @@ struct TakenUpWrite {
     store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
+    taken.history_is_write = store.document.has_value();
     return taken;
   }
   DocumentFingerprint written = record->document;
@@ -533,7 +535,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
-  replay_history_journal(store);
+  replay_history_journal(store, last_write.history_is_write);
   // The rows the journal's records added are the store's own since history.json was written.
   std::unordered_set<std::string> journal_rows;
   if (before_journal) {

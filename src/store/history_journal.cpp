@@ -579,7 +579,7 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
   journal.document.clear();
 }
 
-void replay_history_journal(HistoryFullStore& store) {
+void replay_history_journal(HistoryFullStore& store, bool document_is_last_write) {
   const fs::path path = store.journal_path();
   const std::string name = path.filename().string();
   if (!ensure_no_reparse_points(path, store.data_folder())) {
@@ -651,6 +651,17 @@ void replay_history_journal(HistoryFullStore& store) {
       std::ranges::find(store.written_documents, journal->document) == store.written_documents.end() &&
       !names_a_held_row(store.items, journal->records)) {
     set_aside("it was written in another data folder; none of its changes was taken in");
+    return;
+  }
+  // history.json is the store's last write as its record names it, which took in every record the store held, and
+  // a journal begun since names it: one of another document is an older journal put back, its rows older than the
+  // write's.
+  if (document_is_last_write) {
+    if (journal->damaged) {
+      end_history_journal(store);
+    } else {
+      set_aside("it is older than " + store.path.filename().string() + "; none of its changes was taken in");
+    }
     return;
   }
   if (!take_in_records(store.items, journal->records)) {

@@ -2259,25 +2259,35 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_EQ(pin_held_and_written(store_, history_path(), 2), std::make_pair(true, true)) << "start " << start;
          }
        }},
+      // Also with the record lost before the copy: the one written then knows nothing of the journal's document.
       {"an older .journal after a later unpin and a hand edit", [&] {
-         store_.journal_from_bytes = 0;
-         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-         pin(1);
-         ASSERT_TRUE(fs::exists(journal));
-         const std::string older_journal = read_file(journal);
-         store_.journal_from_bytes = kHistoryJournalFromBytes;
-         pin(1);
-         json edited = json::parse(read_file(history_path()));
-         edited[1]["OriginalClipboardData"]["TextData"] = "edited by hand";
-         write_file(history_path(), edited.dump());
-         capture(4, test::text_data("four"));
-         store_ = HistoryFullStore();
-         write_file(journal, older_journal);
-         for (int start = 0; start < 2; ++start) {
-           reopen();
-           EXPECT_EQ(ids(), test_ids({4, 3, 2, 1}));
-           EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, false) << "the later unpin stays";
-           EXPECT_EQ(store_.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand");
+         for (const bool record_lost : {false, true}) {
+           SCOPED_TRACE(record_lost ? "the record lost" : "the record kept");
+           start_afresh();
+           store_.journal_from_bytes = 0;
+           for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+           pin(1);
+           ASSERT_TRUE(fs::exists(journal));
+           const std::string older_journal = read_file(journal);
+           store_.journal_from_bytes = kHistoryJournalFromBytes;
+           pin(1);
+           json edited = json::parse(read_file(history_path()));
+           edited[1]["OriginalClipboardData"]["TextData"] = "edited by hand";
+           write_file(history_path(), edited.dump());
+           if (record_lost) {
+             store_ = HistoryFullStore();
+             fs::remove(folder_.path() / "history.json.written");
+             reopen();
+           }
+           capture(4, test::text_data("four"));
+           store_ = HistoryFullStore();
+           write_file(journal, older_journal);
+           for (int start = 0; start < 2; ++start) {
+             reopen();
+             EXPECT_EQ(ids(), test_ids({4, 3, 2, 1}));
+             EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, false) << "the later unpin stays";
+             EXPECT_EQ(store_.items[2].json()["OriginalClipboardData"]["TextData"], "edited by hand");
+           }
          }
        }},
       {"a .removed with one bad element, or cut short", [&] {

@@ -943,6 +943,9 @@ class HistorySequence {
       if (untrusted_[kRemovalsFile] && (row.removal_asked || (row.undone && untrusted_[kRecordFile]))) {
         model_.unsure(id);
         model_.unsure_pin(id);
+        // With both replaced, nothing tells of the undo: the store's next record lacks it, and an older list of
+        // removals naming the row, put back later, cannot be told from a removal made since.
+        if (row.undone && untrusted_[kRecordFile]) row.removal_asked = true;
       }
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {

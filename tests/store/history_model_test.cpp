@@ -958,9 +958,16 @@ class HistorySequence {
         continue;
       }
       if (rows_untrusted && row.pinned != found->second) model_.unsure_pin(id);
-      // An older record knows the row with the other pin too: the file's row, as the user left it, then reads as
-      // an older copy of a later state, and nothing in the folder tells which came last.
-      if (untrusted_[kRecordFile] && row.versions.contains({text_in_file[id], !found->second})) model_.unsure_pin(id);
+      // An older record knows the row with the other pin too, under this text or one edited since: the file's row,
+      // as the user left it, then reads as an older copy of the record's later state, and nothing in the folder
+      // tells which came last.
+      const bool other_pin_held = std::ranges::any_of(
+          row.versions, [&](const std::pair<std::string, bool>& version) { return version.second != found->second; });
+      const bool record_names_row = files[kRecordFile].value_or("").find(id) != std::string::npos;
+      if (untrusted_[kRecordFile] &&
+          (row.versions.contains({text_in_file[id], !found->second}) || (record_names_row && other_pin_held))) {
+        model_.unsure_pin(id);
+      }
     }
   }
 

@@ -897,6 +897,7 @@ class HistorySequence {
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
                                                         : ", which failed"));
       if (!ended.killed && !told) faults_.push_back(ended.told.value_or("the opening ended the process"));
+      if (!told && files_after[kHistoryFile] != files_before[kHistoryFile]) expect_trims_of(files_after[kHistoryFile]);
       if (told && check(told->first, told->second, true, files_before)) forget_only_places_of(told->first);
       return;
     }
@@ -922,6 +923,19 @@ class HistorySequence {
     forget_only_places_of(opened_rows);
     store_ = std::move(second);
     store_->events.clear();
+  }
+
+  // A start killed once it wrote history.json showed nothing: at the limit that document may be a trim, which took
+  // the unpinned rows it lacks and named them removed.
+  void expect_trims_of(const std::optional<std::string>& document) {
+    const auto rows = rows_of_document(document);
+    if (rows.size() < effective_history_limit(limit_)) return;
+    std::set<std::string> held;
+    for (const auto& row : rows) held.insert(row.id);
+    for (const auto& [id, row] : model_.rows()) {
+      if (held.contains(id) || row.expected == RowExpectation::Absent || row.pinned.value_or(false)) continue;
+      model_.unsure_removal(id);
+    }
   }
 
   // What side files another program damaged, replaced or removed may have been the only place of: the rows

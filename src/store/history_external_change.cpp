@@ -195,6 +195,8 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
                               store.written_documents.end();
   auto removed_outside = older_copy ? RemovedElsewhere() : removed_elsewhere(store, file_items);
   keep_brought_back(removed_outside, new_items);
+  // A row this change removes itself (a delete, a clear) is the user's removal, whatever the file lacks.
+  const std::set<std::string> kept_by_change = lower_ids(new_items);
   drop_removed_elsewhere(new_items, removed_outside);
   // Every row of an older copy is one the store held: its later state is the store's, however many versions back.
   if (!older_copy) merge_common_rows(store, new_items, file_items);
@@ -225,7 +227,8 @@ std::expected<std::vector<HistoryItem>, HistoryFullStoreError> take_in_changed_d
     event.taken_items = taken;
     event.removed_items = removed_outside.size();
   }
-  std::erase_if(held_ids, [&](const std::string& id) { return removed_outside.contains(id); });
+  std::erase_if(held_ids,
+                [&](const std::string& id) { return removed_outside.contains(id) && kept_by_change.contains(id); });
   store.items = std::move(base);
   store.texts_to_compact = true;
   store.document = file_fingerprint;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -488,6 +489,45 @@ TEST_F(HistoryFullStoreTest, RowsAnotherProgramRemovedLeaveTheViewButAreNoRemova
     write_file(history_path(), older);
     capture(7, test::text_data("seven"));
     EXPECT_EQ(ids(), test_ids(c.after_restart)) << "the rows the file lacked are back from the older copy";
+  }
+}
+
+// A delete or clear the user makes as the store takes in such a file names the rows it removes, also those the file
+// lacks: an older copy written back after a restart brings back only the rows the other program removed.
+TEST_F(HistoryFullStoreTest, ARemovalOverAFileLackingItsRowsNamesThemRemoved) {
+  struct Case {
+    const char* name;
+    std::function<std::expected<HistoryChangeResult, HistoryFullStoreError>(HistoryFullStore&)> remove;
+    std::vector<int> removed;        // named in history.json.removed
+    std::vector<int> after_restart;  // after a copy over the older copy written back
+  };
+  const Case cases[] = {
+      {"a delete of a row the file lacks", [](HistoryFullStore& store) { return delete_item(store, test_id(1)); }, {1},
+       {7, 3, 2}},
+      {"a clear of the rows the file lacks", [](HistoryFullStore& store) { return clear_unpinned(store); }, {2, 1},
+       {7, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+    pin(3);
+    const std::string older = read_file(history_path());
+    std::vector<json> newest = json::parse(older);
+    newest.resize(1);
+    write_file(history_path(), write_json_pretty(json(newest)));
+
+    auto removed = c.remove(store_);
+    ASSERT_TRUE(removed) << describe(removed.error());
+    EXPECT_EQ(ids(), test_ids({3}));
+    for (int number : {1, 2}) {
+      EXPECT_EQ(named_removed(folder_.path(), number), std::ranges::find(c.removed, number) != c.removed.end()) << number;
+    }
+
+    reopen();
+    write_file(history_path(), older);
+    capture(7, test::text_data("seven"));
+    EXPECT_EQ(ids(), test_ids(c.after_restart));
   }
 }
 

@@ -143,6 +143,9 @@ class HistoryModel {
           row.removal_asked = !row.left_with_peer || at_limit;
         }
         row.removal_asked = row.removal_asked || (row.left_with_peer && at_limit);
+        // Gone with another program's file, its pin is kept in no file the store writes (a pin of it made as the
+        // store took that file in goes with the row): a copy put back brings it with the pin that copy holds.
+        if (file_read && row.left_with_peer) row.pinned.reset();
         continue;
       }
       row.texts.insert(found->second->text);

@@ -956,6 +956,8 @@ class HistorySequence {
       if (untrusted_[kRemovalsFile] && (row.removal_asked || (row.undone && untrusted_[kRecordFile]))) {
         model_.unsure(id);
         model_.unsure_pin(id);
+        // The older list may name it again, and the store keeps that name.
+        row.removal_asked = true;
       }
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {

@@ -480,6 +480,7 @@ class HistorySequence {
       const FolderFiles files_after = read_folder_files(folder_);
       trust_rewritten(files_before, files_after);
       learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
+      note_unseen_write(files_before, files_after);
       store_.reset();
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(user_change.name + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
@@ -786,14 +787,25 @@ class HistorySequence {
   void expect_removals_elsewhere(const std::vector<ObservedRow>& in_file) {
     std::set<std::string> held;
     for (const auto& row : in_file) held.insert(row.id);
-    bool older = false;
-    for (const auto& row : last_seen_) {
-      if (held.contains(row.id)) {
-        older = true;
-      } else if (older && model_.rows().contains(row.id) && model_.rows()[row.id].expected == RowExpectation::Present) {
-        model_.unsure(row.id);
-        model_.unsure_pin(row.id);
+    for (const auto* store_rows : {&last_seen_, &unseen_written_}) {
+      bool older = false;
+      for (const auto& row : *store_rows) {
+        if (held.contains(row.id)) {
+          older = true;
+        } else if (older && model_.rows().contains(row.id) &&
+                   model_.rows()[row.id].expected == RowExpectation::Present) {
+          model_.unsure(row.id);
+          model_.unsure_pin(row.id);
+        }
       }
+    }
+  }
+
+  // A process killed after its write of history.json left the store's rows in that order, which no check has seen:
+  // a later file of another program's is judged against them too (a start that merged a restore, say).
+  void note_unseen_write(const FolderFiles& before, const FolderFiles& after) {
+    if (after[kHistoryFile] && after[kHistoryFile] != before[kHistoryFile]) {
+      unseen_written_ = rows_of_document(after[kHistoryFile]);
     }
   }
 
@@ -892,6 +904,7 @@ class HistorySequence {
       const FolderFiles files_after = read_folder_files(folder_);
       trust_rewritten(files_before, files_after);
       learn_versions_of({files_before[kHistoryFile], files_after[kHistoryFile]});
+      note_unseen_write(files_before, files_after);
       const auto told = ended.told ? rows_of_text(*ended.told) : std::nullopt;
       log(std::string("a start") + (ended.killed ? ", killed at file call " + std::to_string(kill_at)
                                                  : told ? ", ended before file call " + std::to_string(kill_at)
@@ -1049,6 +1062,7 @@ class HistorySequence {
     if (file_read) learn_versions_of({read[kHistoryFile]});
     note_changes_since_write(rows);
     last_seen_ = rows;
+    unseen_written_.clear();
     return true;
   }
 
@@ -1169,6 +1183,7 @@ class HistorySequence {
   int edits_ = 0;
   int restores_ = 0;
   std::vector<ObservedRow> last_seen_;   // the store's rows at the last check, newest first
+  std::vector<ObservedRow> unseen_written_;  // the rows of a history.json a killed process wrote since that check
   std::deque<size_t> known_documents_;  // the latest history.json documents the store wrote, by their bytes
   std::set<std::string> written_rows_;  // the rows of the history.json the store wrote last
   bool record_elsewhere_ = false;       // the folder copied since the store last wrote its record

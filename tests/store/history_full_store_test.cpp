@@ -2250,6 +2250,19 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_EQ(ids(), test_ids({4, 3, 2, 1})) << "the row the store showed stays";
          }
        }},
+      {".removed removed while running, then an older history.json written back", [&] {
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         const std::string older = read_file(history_path());
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         fs::remove(removals);
+         capture(4, test::text_data("four"));
+         EXPECT_TRUE(named_removed(folder_.path(), 2));
+         store_ = HistoryFullStore();
+         write_file(history_path(), older);
+         reopen();
+         EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "the deleted row stays deleted";
+         EXPECT_TRUE(holds_all(ids(), {4, 3, 1}));
+       }},
       // The other way round: the record that names the row as brought back is the older file.
       {"an older .written naming as brought back a row deleted again since", [&] {
          const fs::path record = folder_.path() / "history.json.written";

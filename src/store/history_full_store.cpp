@@ -293,6 +293,20 @@ bool place_prepared_record(const HistoryFullStore& store) {
   return remove_file_if_present(store.prepared_record_path()).has_value();
 }
 
+// The removals written to history.json.removed, and the file's stamp as the store left it.
+[[nodiscard]] std::expected<void, HistoryFullStoreError> write_store_removals(HistoryFullStore& store) {
+  RARARODAR_TRY(write_history_removals(store.removals_path(), store.data_folder(), store.removed_ids));
+  store.removals_stamp = file_stamp_at(store.removals_path());
+  return {};
+}
+
+// A history.json.removed that another program put back (an older one, another folder's) or removed while the store
+// runs is written over with the store's own removals at the next write: a start would otherwise take out rows the
+// store shows (one brought back by an undo the record no longer names) or bring back ones it removed.
+void rewrite_removals_replaced(HistoryFullStore& store) {
+  if (file_stamp_at(store.removals_path()) != store.removals_stamp) store.removed_ids.mark_unsaved();
+}
+
 // A write's prepared record and safety copy found at opening. The write landed when history.json is its document:
 // they take their places with its removals kept. It never did when history.json is still the document it was to
 // replace: they go. When history.json is neither (changed elsewhere since), the record takes its place for the
@@ -321,9 +335,7 @@ bool place_prepared_record(const HistoryFullStore& store) {
     // Should a step fail, the next write puts the prepared files in place before its own.
     store.prepared_left = true;
     // Kept before the record takes its place: until then the next opening decides the same again.
-    if (store.removed_ids.unsaved()) {
-      RARARODAR_TRY(write_history_removals(store.removals_path(), folder, store.removed_ids));
-    }
+    if (store.removed_ids.unsaved()) RARARODAR_TRY(write_store_removals(store));
     if (file_entry_exists(backup_path) && ::rename(backup_path.c_str(), store.backup_path().c_str()) != 0) {
       return std::unexpected(HistoryFullStoreError::system_call({errno, std::generic_category()}, "rename"));
     }
@@ -402,7 +414,8 @@ void keep_removal_change(HistoryFullStore& store, const HistoryRemovalChange& ch
 // The removals are kept once the document that lacks them is written; when that fails they wait for the next
 // write. Until then the safety copy or the journal still tells them.
 void save_removals(HistoryFullStore& store) {
-  if (store.removed_ids.unsaved()) (void)write_history_removals(store.removals_path(), store.data_folder(), store.removed_ids);
+  rewrite_removals_replaced(store);
+  if (store.removed_ids.unsaved()) (void)write_store_removals(store);
 }
 
 [[nodiscard]] std::expected<void, HistoryFullStoreError> noted(HistoryFullStore& store,
@@ -521,6 +534,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   // history.json is the truth, and only history.json.removed takes rows from it: the removals kept by earlier
   // runs, with those of a write that landed just before the process ended, and those the journal's records made.
   RARARODAR_TRY(read_history_removals(store.removals_path(), folder, store.removed_ids));
+  store.removals_stamp = file_stamp_at(store.removals_path());
   if (auto decided = decide_prepared_write(store); !decided) {
     if (!decided.error().link.empty()) return std::unexpected(decided.error());
     store.notices.push_back(store.path.filename().string() + ": the record of the last write could not be put " +
@@ -679,9 +693,7 @@ void place_prepared_files(HistoryFullStore& store) {
   if (file_entry_exists(store.prepared_backup_path())) {
     placed = ::rename(store.prepared_backup_path().c_str(), store.backup_path().c_str()) == 0;
   }
-  if (placed && store.removed_ids.unsaved()) {
-    placed = write_history_removals(store.removals_path(), root, store.removed_ids).has_value();
-  }
+  if (placed && store.removed_ids.unsaved()) placed = write_store_removals(store).has_value();
   if (placed && file_entry_exists(store.prepared_record_path())) placed = place_prepared_record(store);
   placed = placed && sync_folder(root).has_value();
   store.prepared_left = !placed;
@@ -778,6 +790,8 @@ bool same_file_as_checked(const std::optional<FileStamp>& replaced, const std::o
     HistoryFullStore& store, const std::vector<HistoryItem>& new_items, const HistoryRemovalChange& removals) {
   RARARODAR_TRY(keep_rejected_items(store));
   RARARODAR_TRY(place_prepared_files_left(store));
+  // Before the record names the count of writes the removals leave.
+  rewrite_removals_replaced(store);
   // A change adds or drops a few items: the text is about as long as the one it replaces.
   const size_t expected_bytes = store.document ? store.document->size + (1 << 20) : 0;
   auto bytes = RARARODAR_TRY(serialize_checked(new_items, expected_bytes));

@@ -150,6 +150,8 @@ struct HistoryFullStore {
   // What the store removed, kept in removals_path() after each write, so that a changed history.json taken in
   // does not bring it back, also after a restart.
   RemovedItemIds removed_ids;
+  // history.json.removed as the store last read or wrote it: another stamp is another program's file.
+  std::optional<FileStamp> removals_stamp;
   // The removed rows the store brought back (an undo), kept in the record: a history.json written between their
   // removal and the undo lacks them, which tells nothing of a removal elsewhere.
   RemovedItemIds undone_ids;

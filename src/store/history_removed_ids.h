@@ -53,6 +53,8 @@ class RemovedItemIds {
   // Whether a key was added since the keys were last saved.
   bool unsaved() const { return unsaved_; }
   void mark_saved() { unsaved_ = false; }
+  // The file no longer holds them (another program replaced or removed it): the next save writes them again.
+  void mark_unsaved() { unsaved_ = true; }
 
   // How many times the keys were saved, as the file counts its writes: a record of the history's writes names
   // the count its write leaves, so that a start tells a removals file written after that record from one before.

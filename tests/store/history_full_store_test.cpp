@@ -2248,7 +2248,7 @@ TEST_F(HistoryFullStoreTest, AnOlderDocumentOfTheStoresIsAnOlderCopyOfARowCopied
   }
 }
 
-// A side file put back older, or damaged, while the program is stopped: nothing the user did since is undone.
+// A side file put back older, or damaged, while the program is stopped or runs: nothing the user did since is undone.
 TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserDidSince) {
   const fs::path removals = folder_.path() / "history.json.removed";
   const fs::path journal = folder_.path() / "history.json.journal";
@@ -2266,6 +2266,42 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
          write_file(removals, older_removals);
          reopen();
          EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "the row brought back stays";
+       }},
+      // The record that named the undo was lost at a start: the row shown stays only if the store's removals
+      // replace the older ones at its next write, written whole or through the journal.
+      {"an older .removed put back while running, after an undo the record no longer names", [&] {
+         for (const bool journal : {false, true}) {
+           SCOPED_TRACE(journal ? "through the journal" : "written whole");
+           start_afresh();
+           for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+           ASSERT_TRUE(delete_item(store_, test_id(2)));
+           const std::string older_removals = read_file(removals);
+           ASSERT_TRUE(undo_removal(store_));
+           store_ = HistoryFullStore();
+           fs::remove(folder_.path() / "history.json.written");
+           reopen();
+           ASSERT_EQ(ids(), test_ids({3, 2, 1}));
+           write_file(removals, older_removals);
+           if (journal) store_.journal_from_bytes = 0;
+           capture(4, test::text_data("four"));
+           ASSERT_EQ(ids(), test_ids({4, 3, 2, 1}));
+           EXPECT_FALSE(named_removed(folder_.path(), 2));
+           reopen();
+           EXPECT_EQ(ids(), test_ids({4, 3, 2, 1})) << "the row the store showed stays";
+         }
+       }},
+      {".removed removed while running, then an older history.json written back", [&] {
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         const std::string older = read_file(history_path());
+         ASSERT_TRUE(delete_item(store_, test_id(2)));
+         fs::remove(removals);
+         capture(4, test::text_data("four"));
+         EXPECT_TRUE(named_removed(folder_.path(), 2));
+         store_ = HistoryFullStore();
+         write_file(history_path(), older);
+         reopen();
+         EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "the deleted row stays deleted";
+         EXPECT_TRUE(holds_all(ids(), {4, 3, 1}));
        }},
       // The other way round: the record that names the row as brought back is the older file.
       {"an older .written naming as brought back a row deleted again since", [&] {

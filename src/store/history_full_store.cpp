@@ -246,7 +246,16 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
   } else {
     std::vector<HistoryItem> shown = store.items;
     shown.insert(shown.end(), last_write.replaced.begin(), last_write.replaced.end());
-    newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids, journal_rows);
+    // The rows taken up from the record and not in history.json are the store's own, as the journal's are: they
+    // may be older than the copy (a record put back), and raise no bar; only history.json's rows, which another
+    // program may have written, do.
+    std::unordered_set<std::string> own_rows = journal_rows;
+    const auto in_history = item_ids_of(last_write.replaced);
+    const std::unordered_set<std::string> history_ids(in_history.begin(), in_history.end());
+    for (auto& id : item_ids_of(store.items)) {
+      if (!history_ids.contains(id)) own_rows.insert(std::move(id));
+    }
+    newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids, own_rows);
   }
   if (newer.empty()) return later_states;
   store.items.insert(store.items.begin() + at, std::make_move_iterator(newer.begin()),

@@ -79,6 +79,12 @@ class HistoryFullStoreTest : public ::testing::Test {
     return outcome.value_or(HistoryAppendOutcome::AppendedMaintenanceFailed);
   }
 
+  // A copy of text "copy <number>" at the Timestamp `time`.
+  void capture_at(int number, const char* time) {
+    ASSERT_TRUE(append_item(store_, test_id(number), time, test::text_data("copy " + std::to_string(number)), nullptr,
+                            kCapture, 100));
+  }
+
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
     for (const auto& item : store_.items) out.emplace_back(*item.id());
@@ -1729,6 +1735,28 @@ TEST_F(HistoryFullStoreTest, AnotherFoldersHistoryBesideAnOlderRecordKeepsTheRow
       EXPECT_TRUE(std::ranges::find(held, test_id(number)) != held.end()) << number << ", start " << start;
     }
     EXPECT_EQ(ids_of(read_file(history_path())), held) << "start " << start;
+  }
+}
+
+// A row of a history restored from a clock ahead, deleted since, is in the record put back from an earlier time
+// beside an older history.json: it is the store's own and says nothing of when that history.json was, so the copy
+// the .bak holds above the history's row, made after it by the clock, still comes in at each start.
+TEST_F(HistoryFullStoreTest, ARemovedRowAheadInAnOlderRecordLeavesTheSafetyCopysCopiesSince) {
+  const fs::path record = folder_.path() / "history.json.written";
+  capture_at(90, "2024-05-01T13:00:00.000");
+  capture_at(1, "2024-05-01T12:00:00.000");
+  const std::string older_record = read_file(record);
+  ASSERT_TRUE(delete_item(store_, test_id(90)));
+  const std::string older = read_file(history_path());
+  capture_at(2, "2024-05-01T12:01:00.000");
+  capture_at(3, "2024-05-01T12:02:00.000");
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  write_file(record, older_record);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({2, 1})) << "start " << start;
+    EXPECT_EQ(ids_of(read_file(history_path())), test_ids({2, 1})) << "start " << start;
   }
 }
 

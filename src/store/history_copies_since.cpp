@@ -35,7 +35,10 @@ std::vector<HistoryItem> backup_rows_newer_than(const std::vector<HistoryItem>& 
     std::string id = ascii_lowercase(*item.id());
     const std::string_view time = item.timestamp().value_or(std::string_view());
     if (time > newest) newest = time;
-    if (time > newest_lacked && !in_backup.contains(id) && !since_rows.contains(id)) newest_lacked = time;
+    // A row named removed goes once the copies are in: it is no later copy of another program's.
+    if (time > newest_lacked && !in_backup.contains(id) && !since_rows.contains(id) && !removed.contains(id)) {
+      newest_lacked = time;
+    }
     held.insert(std::move(id));
   }
   auto is_held = [&](const HistoryItem& row) { return row.id() && held.contains(ascii_lowercase(*row.id())); };

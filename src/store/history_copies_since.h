@@ -17,7 +17,7 @@ namespace rararodar {
 
 // The rows of `backup` that `items` lack and that `removed` does not name, newer than the history: placed in
 // `backup` before every row `items` hold, as a copy goes first, and not older than a row of `items` that `backup`
-// lacks (another program's later copy there); or placed after one and later than every row of `items` (a row
+// lacks and `removed` does not name (another program's later copy there); or placed after one and later than every row of `items` (a row
 // copied again). Of the rows `backup` holds, its own order tells which came first, whatever their Timestamps say
 // (a history restored from a clock ahead). `since_rows` (lowercase Ids) are rows of `items` the store itself added
 // since history.json was written (the journal's): they say nothing of when history.json was, and raise no bar.

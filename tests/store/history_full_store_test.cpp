@@ -1838,6 +1838,7 @@ TEST(HistoryCopiesSince, OnlyRowsNewerThanTheHistoryAreTaken) {
       {"an earlier time before a row held, restored with a later time", {row(1, kLate)}, {row(2, kEarly), row(1, kLate)}, {2}},
       {"an earlier time than a row the copy lacks", {row(7, kLate), row(1, kEarly)}, {row(2, kEarly), row(1, kEarly)}, {}},
       {"an earlier time than a row the journal added", {row(8, kLate), row(1, kEarly)}, {row(2, kEarly), row(1, kEarly)}, {2}},
+      {"an earlier time than a row named removed", {row(4, kLate), row(1, kEarly)}, {row(2, kEarly), row(1, kEarly)}, {2}},
       {"named removed", {row(1, kEarly)}, {row(4, kEarly), row(1, kEarly)}, {}},
       {"sharing no row", {row(1, kEarly)}, {row(5, kLate), row(6, kLate)}, {}},
   };

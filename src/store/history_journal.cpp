@@ -357,16 +357,17 @@ HistoryItem with_state_of(HistoryItem row, const HistoryItem& recorded) {
   return row;
 }
 
-// The records' items onto a document written without them: what they left inserted replaces the document's
-// item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document stays.
-// False, with the items as they were, when the list would not fit the document.
-bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+// The records' items from `first` onto a document written without them: what they left inserted replaces the
+// document's item of the same Id (keeping an edit made elsewhere) or goes first; what they erased of the document
+// stays. False, with the items as they were, when the list would not fit the document.
+bool take_in_records(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records,
+                     size_t first) {
   std::vector<HistoryItem> left;
   auto forget = [&left](const nlohmann::json& id) {
     if (!id.is_string()) return;
     std::erase_if(left, [&](const HistoryItem& item) { return id_of(item) == id; });
   };
-  for (const auto& record : records) {
+  for (const auto& record : records | std::views::drop(first)) {
     for (const auto& edit : record) {
       if (edit.insert) {
         forget(id_of(edit.item));
@@ -406,18 +407,42 @@ bool backup_holds(const HistoryFullStore& store, const ReadJournal& journal) {
                              [&](const JournalRewrite& rewrite) { return rewrite.document == backup; });
 }
 
-// One of the records names a row `items` holds: they were made for this history, wherever its folder was.
-bool names_a_held_row(const std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+std::unordered_set<std::string> held_ids(const std::vector<HistoryItem>& items) {
   std::unordered_set<std::string> held;
   for (const auto& item : items) {
     if (item.id()) held.emplace(*item.id());
   }
+  return held;
+}
+
+// One of the records names a row `items` holds: they were made for this history, wherever its folder was.
+bool names_a_held_row(const std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  const std::unordered_set<std::string> held = held_ids(items);
   return std::ranges::any_of(records, [&](const std::vector<JournalEdit>& record) {
     return std::ranges::any_of(record, [&](const JournalEdit& edit) {
       const nlohmann::json id = edit.insert ? id_of(edit.item) : edit.id;
       return id.is_string() && held.contains(id.get<std::string>());
     });
   });
+}
+
+// The first record after the last one that added a row `items` holds. A row a record adds (one no earlier edit
+// names: a new copy) is in no file written before it, so a history.json holding it was written from items that had
+// that record and every one before it: those are older than its rows (an older journal put back beside it).
+size_t first_record_after_held_copy(const std::vector<HistoryItem>& items,
+                                    const std::vector<std::vector<JournalEdit>>& records) {
+  const std::unordered_set<std::string> held = held_ids(items);
+  std::unordered_set<std::string> named;
+  size_t first = 0;
+  for (size_t index = 0; index < records.size(); ++index) {
+    for (const auto& edit : records[index]) {
+      const nlohmann::json id = edit.insert ? id_of(edit.item) : edit.id;
+      if (!id.is_string()) continue;
+      const bool added = named.insert(id.get<std::string>()).second && edit.insert;
+      if (added && held.contains(id.get<std::string>())) first = index + 1;
+    }
+  }
+  return first;
 }
 
 // The records apply to a document the store wrote before `document` (its latest write): that write and every one
@@ -656,7 +681,9 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
   // history.json is the store's last write as its record names it, which took in every record the store held, and
   // a journal begun since names it: one of another document is an older journal put back, its rows older than the
   // write's.
-  if (document_is_last_write) {
+  // So is one whose later records are all in history.json, which holds a row they added.
+  const size_t first_newer = first_record_after_held_copy(store.items, journal->records);
+  if (document_is_last_write || (first_newer > 0 && first_newer == journal->records.size())) {
     if (journal->damaged) {
       end_history_journal(store);
     } else {
@@ -664,12 +691,13 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
     }
     return;
   }
-  if (!take_in_records(store.items, journal->records)) {
+  if (!take_in_records(store.items, journal->records, first_newer)) {
     refuse();
     return;
   }
   // No record is added to it: it stays until history.json is rewritten with the items it took in.
-  store.journal = HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size(), added};
+  store.journal = HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size() - first_newer,
+                                      inserted_bytes(journal->records, first_newer)};
 }
 
 size_t known_document_bytes(const HistoryFullStore& store) {

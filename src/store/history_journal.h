@@ -67,8 +67,10 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
 // .bak itself; else history.json was changed by another program, and the records' items are taken in beside its
 // own (items it lacks go first, those it has are replaced) and written at the next rewrite, unless the journal was
 // written in another data folder (not this one renamed), or `document_is_last_write` (history.json is the write the
-// record names, so the journal is an older one put back): it is then set aside untaken. A journal damaged before its
-// end is replayed up to the damage and set aside.
+// record names, so the journal is an older one put back), or its last record added a row history.json holds (which
+// was then written after them all): it is then set aside untaken. Of one whose earlier record added a row
+// history.json holds, only the records after that one are taken in. A journal damaged before its end is replayed up
+// to the damage and set aside.
 void replay_history_journal(HistoryFullStore& store, bool document_is_last_write);
 
 // The most the document of the store's items takes, as far as known without measuring them: history.json's

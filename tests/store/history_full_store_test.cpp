@@ -2186,6 +2186,30 @@ TEST_F(HistoryFullStoreTest, AJournalLeftBesideTheMergeThatTookItInIsNotReplayed
   }
 }
 
+// A journal of a pin and a copy, written into history.json since and the pin undone there; then that journal put
+// back with the record lost. history.json holds the copy the journal added, so it was written after the journal:
+// the journal's older pin stays out.
+TEST_F(HistoryFullStoreTest, AnOlderJournalPutBackBesideAHistoryHoldingItsCopyGivesNothing) {
+  store_.journal_from_bytes = 0;
+  capture(1, test::text_data("one"));
+  pin(1);
+  capture(2, test::text_data("two"));
+  const fs::path journal = folder_.path() / "history.json.journal";
+  const std::string older_journal = read_file(journal);
+  ASSERT_TRUE(fold_history_journal(store_));
+  pin(1);
+  ASSERT_TRUE(fold_history_journal(store_));
+  store_ = HistoryFullStore();  // stopped
+  write_file(journal, older_journal);
+  fs::remove(folder_.path() / "history.json.written");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({2, 1})) << "start " << start;
+    ASSERT_EQ(store_.items.size(), 2U);
+    EXPECT_FALSE(store_.items[1].is_pinned()) << "start " << start;
+  }
+}
+
 // A record or a prepared record of any JSON shape, or with a field of another type, is a damaged record: the
 // history opens as history.json is, and the next write replaces it.
 TEST_F(HistoryFullStoreTest, ARecordOfAnyShapeOpensTheHistoryAsItIs) {

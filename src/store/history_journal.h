@@ -68,8 +68,9 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
 // own (items it lacks go first, those it has are replaced) and written at the next rewrite, unless the journal was
 // written in another data folder (not this one renamed), or `document_is_last_write` (history.json is the write the
 // record names, so the journal is an older one put back): it is then set aside untaken. A journal damaged before its
-// end is replayed up to the damage and set aside.
-void replay_history_journal(HistoryFullStore& store, bool document_is_last_write);
+// end is replayed up to the damage and set aside. `items_partial`: the items are only the rows of the record's
+// document that the folder still holds, and records written against that document are put onto them by Id.
+void replay_history_journal(HistoryFullStore& store, bool document_is_last_write, bool items_partial);
 
 // The most the document of the store's items takes, as far as known without measuring them: history.json's
 // size plus what the journal's records inserted.

@@ -558,7 +558,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
-  replay_history_journal(store, last_write.history_is_write);
+  replay_history_journal(store, last_write.history_is_write, last_write.changed && !store.document_written_here);
   // The rows the journal's records added are the store's own since history.json was written.
   std::unordered_set<std::string> journal_rows;
   if (before_journal) {

@@ -345,6 +345,24 @@ bool replay_exactly(std::vector<HistoryItem>& items, const std::vector<std::vect
   return true;
 }
 
+// The records onto the rows of their document still at hand, the others lost: each edit finds its row by Id, and
+// an insert goes to its index or below every row held.
+bool replay_onto_part(std::vector<HistoryItem>& items, const std::vector<std::vector<JournalEdit>>& records) {
+  HistoryItemEdits edits(items);
+  for (const auto& record : records) {
+    for (const auto& edit : record) {
+      const nlohmann::json id = edit.insert ? id_of(edit.item) : edit.id;
+      const auto same = id.is_string() ? std::ranges::find_if(items, [&](const HistoryItem& held) { return id_of(held) == id; })
+                                       : items.end();
+      if (same != items.end()) edits.erase(static_cast<size_t>(same - items.begin()));
+      if (edit.insert) edits.insert(std::min(edit.index, items.size()), edit.item);
+    }
+  }
+  if (!fits_document(items)) return false;
+  edits.keep();
+  return true;
+}
+
 // The store changes only a row's pin and Timestamp: a document row of another content than the record's was edited
 // elsewhere, and keeps that edit with the record's pin and Timestamp.
 bool content_edited_elsewhere(const HistoryItem& document_row, const HistoryItem& recorded) {
@@ -604,7 +622,7 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
   journal.document.clear();
 }
 
-void replay_history_journal(HistoryFullStore& store, bool document_is_last_write) {
+void replay_history_journal(HistoryFullStore& store, bool document_is_last_write, bool items_partial) {
   const fs::path path = store.journal_path();
   const std::string name = path.filename().string();
   if (!ensure_no_reparse_points(path, store.data_folder())) {
@@ -645,6 +663,11 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
   const std::string document = store.document ? fingerprint_text(*store.document) : std::string();
   if (journal->document == document) {
     if (!replay_exactly(store.items, journal->records)) {
+      // Rows taken up from the record without its lost safety copy are only part of that document.
+      if (items_partial && replay_onto_part(store.items, journal->records)) {
+        store.journal = HistoryJournalState{std::string(), journal->valid_bytes, journal->records.size(), added};
+        return;
+      }
       refuse();
       return;
     }

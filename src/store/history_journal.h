@@ -70,8 +70,9 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
 // record names, so the journal is an older one put back), or its last record added a row history.json holds (which
 // was then written after them all): it is then set aside untaken. Of one whose earlier record added a row
 // history.json holds, only the records after that one are taken in. A journal damaged before its end is replayed up
-// to the damage and set aside.
-void replay_history_journal(HistoryFullStore& store, bool document_is_last_write);
+// to the damage and set aside. `items_partial`: the items are only the rows of the record's document that the folder
+// still holds, and records written against that document are put onto them by Id.
+void replay_history_journal(HistoryFullStore& store, bool document_is_last_write, bool items_partial);
 
 // The most the document of the store's items takes, as far as known without measuring them: history.json's
 // size plus what the journal's records inserted.

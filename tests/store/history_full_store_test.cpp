@@ -1618,6 +1618,30 @@ TEST_F(HistoryFullStoreTest, ASideFileMissingCutOlderOrForeignLosesNoRowOfTheFil
   }
 }
 
+// A full write, then a pin and a copy kept in the journal; while the program is stopped an older history.json is
+// put back and the .bak cut short. The record's rows without the .bak are only part of the document the journal
+// was begun on: the journal's pin and copy are still taken in, also at a second start.
+TEST_F(HistoryFullStoreTest, AnOlderHistoryWithItsSafetyCopyLostKeepsWhatTheJournalHolds) {
+  capture(1, test::text_data("copy 1"));
+  const std::string older = read_file(history_path());
+  for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+  store_.journal_from_bytes = 0;
+  pin(1);
+  capture(4, test::text_data("copy 4"));
+  ASSERT_TRUE(fs::exists(store_.journal_path()));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  cut_in_half(folder_.path() / "history.json.bak");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    const auto row = std::ranges::find(store_.items, test_id(1), [](const HistoryItem& item) { return *item.id(); });
+    ASSERT_NE(row, store_.items.end()) << "start " << start;
+    EXPECT_TRUE(row->is_pinned()) << "start " << start;
+    // Row 2 was in the .bak alone, which is lost.
+    EXPECT_EQ(ids(), test_ids({4, 3, 1})) << "start " << start;
+  }
+}
+
 // Copies, a pin and a delete are saved, then an older history.json is put in place while the record that tells of
 // the last write, or the .bak it leans on, is lost (deleted, cut short, put back from that older time, another
 // folder's, a directory). The .bak or the undo copy the store wrote still holds the copies made since: the start

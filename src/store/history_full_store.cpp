@@ -140,6 +140,17 @@ bool undo_may_bring(const HistoryFullStore& store, std::string_view id) {
   return store.undo_taken->took(HistoryRowVersions::id_key(id));
 }
 
+// Whether the removals name a row that `record`'s write held and never brought back by an undo: only a removal
+// since names it, so the removals file was written after that record even when its count began again (both files
+// damaged since).
+bool removals_name_rows_of(const RemovedItemIds& removed, const HistoryWrittenRecord& record) {
+  const std::unordered_set<uint64_t> undone(record.undone.begin(), record.undone.end());
+  return std::ranges::any_of(record.ids, [&](const std::string& id) {
+    const uint64_t key = RemovedItemIds::key_of(id);
+    return removed.contains_key(key) && !undone.contains(key);
+  });
+}
+
 // What an opening took up of the store's last write (take_up_last_write).
 struct TakenUpWrite {
   bool changed = false;                         // history.json is not that write: its rows were taken up
@@ -168,8 +179,9 @@ struct TakenUpWrite {
   // A row the user brought back stays, whatever an older history.json.removed still names; a removal since took it
   // off this list (or is in the journal, replayed after), or is in a removals file written after this record (the
   // record put back older).
-  const bool removals_since = record->removals_generation &&
-                              store.removed_ids.generation() > *record->removals_generation;
+  const bool removals_since = (record->removals_generation &&
+                               store.removed_ids.generation() > *record->removals_generation) ||
+                              removals_name_rows_of(store.removed_ids, *record);
   for (uint64_t key : record->undone) {
     if (removals_since && store.removed_ids.contains_key(key)) continue;
     store.undone_ids.add_key(key);

@@ -2380,20 +2380,35 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
          EXPECT_EQ(std::ranges::count(ids(), test_id(2)), 0) << "the deleted row stays deleted";
          EXPECT_TRUE(holds_all(ids(), {4, 3, 1}));
        }},
-      // The other way round: the record that names the row as brought back is the older file.
+      // The other way round: the record that names the row as brought back is the older file. Also with both files
+      // cut short since, so that the removals file counts its writes from the start again: it then names a row that
+      // record holds, which only a removal since does.
       {"an older .written naming as brought back a row deleted again since", [&] {
          const fs::path record = folder_.path() / "history.json.written";
-         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-         ASSERT_TRUE(delete_item(store_, test_id(2)));
-         ASSERT_TRUE(undo_removal(store_));
-         capture(4, test::text_data("copy 4"));
-         const std::string older_record = read_file(record);
-         ASSERT_TRUE(delete_item(store_, test_id(2)));
-         store_ = HistoryFullStore();
-         write_file(record, older_record);
-         for (int start = 0; start < 2; ++start) {
-           reopen();
-           EXPECT_EQ(ids(), test_ids({4, 3, 1})) << "the row deleted again came back, start " << start;
+         for (const bool count_begun_again : {false, true}) {
+           SCOPED_TRACE(count_begun_again ? "the count of writes begun again" : "the count of writes kept");
+           start_afresh();
+           for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+           ASSERT_TRUE(delete_item(store_, test_id(2)));
+           ASSERT_TRUE(undo_removal(store_));
+           capture(4, test::text_data("copy 4"));
+           const std::string older_record = read_file(record);
+           if (count_begun_again) {
+             store_ = HistoryFullStore();
+             write_file(removals, "[");
+             write_file(record, "{");
+             reopen();
+             ASSERT_EQ(ids(), test_ids({4, 3, 2, 1}));
+             ASSERT_TRUE(delete_item(store_, test_id(3)));
+           }
+           ASSERT_TRUE(delete_item(store_, test_id(2)));
+           store_ = HistoryFullStore();
+           write_file(record, older_record);
+           const std::vector<std::string> left = count_begun_again ? test_ids({4, 1}) : test_ids({4, 3, 1});
+           for (int start = 0; start < 2; ++start) {
+             reopen();
+             EXPECT_EQ(ids(), left) << "the row deleted again came back, start " << start;
+           }
          }
        }},
       {"an older .written beside the history.json it wrote, with a pin saved since", [&] {

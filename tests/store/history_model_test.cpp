@@ -426,9 +426,26 @@ class HistorySequence {
       model.unsure_pin(row.id);
     };
     // An undo that brings a row back writes the history, within the limit.
-    const bool brings_rows = std::ranges::any_of(undoable, [&](const ObservedRow& row) {
-      return std::ranges::none_of(store_->items, [&](const HistoryItem& item) { return item.id() == row.id; });
-    });
+    const auto held_now = [&](const ObservedRow& row) {
+      return std::ranges::any_of(store_->items, [&](const HistoryItem& item) { return item.id() == row.id; });
+    };
+    const bool brings_rows = !std::ranges::all_of(undoable, held_now);
+    // The rows an undo at the limit trims, as a copy does: the rows it brings back count towards the limit, and
+    // what goes besides them is the oldest unpinned rows held now. One never told saved may have named them removed.
+    size_t pinned = 0;
+    size_t unpinned = 0;
+    for (const auto& item : store_->items) ++(item.is_pinned() ? pinned : unpinned);
+    for (const auto& row : undoable) {
+      if (!held_now(row)) ++(row.pinned ? pinned : unpinned);
+    }
+    const size_t kept = effective_history_limit(limit_);
+    const size_t unpinned_kept = kept - std::min(pinned, kept);
+    std::vector<std::string> trimmable;
+    for (auto item = store_->items.rbegin(); item != store_->items.rend() && unpinned > unpinned_kept; ++item) {
+      if (item->is_pinned()) continue;
+      trimmable.emplace_back(item->id().value_or(""));
+      --unpinned;
+    }
     change({"undo", [](HistoryFullStore& store) { return told_of(undo_removal(store)); },
             [=](HistoryModel& model, const std::vector<ObservedRow>& before, const std::vector<ObservedRow>& after) {
               std::set<std::string> held;
@@ -455,6 +472,7 @@ class HistorySequence {
                   arrived_from_other_folder(model, row);
                 }
               }
+              for (const auto& trimmed : trimmable) model.unsure_removal(trimmed);
             },
             brings_rows});
   }

@@ -1030,11 +1030,18 @@ class HistorySequence {
     }
     if (before[kRecordFile] != after[kRecordFile]) {
       record_elsewhere_ = false;
-      // A record written alone names the history.json in place as the store's last write: another program's file
-      // the store took in as it was.
+      // A record written alone names the rows of its write: those of another program's file the store took in as
+      // it was, or those of a write killed before its history.json landed, whose prepared record a start put in
+      // place beside another history.json.
       if (after[kHistoryFile] == before[kHistoryFile]) {
+        const std::string record = after[kRecordFile].value_or("");
         written_rows_.clear();
-        for (const auto& row : rows_of_document(after[kHistoryFile])) written_rows_.insert(row.id);
+        for (const auto& row : rows_of_document(after[kHistoryFile])) {
+          if (record.find(row.id) != std::string::npos) written_rows_.insert(row.id);
+        }
+        for (const auto& [id, row] : model_.rows()) {
+          if (record.find(id) != std::string::npos) written_rows_.insert(id);
+        }
       }
     }
   }

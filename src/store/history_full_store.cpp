@@ -187,6 +187,15 @@ struct TakenUpWrite {
     store.undone_ids.add_key(key);
     store.removed_ids.erase_key(key);
   }
+  // A removals file written before this record (put back older) names no row of its write as removed: the row was
+  // there after that removal, brought back by an undo that the record may no longer name (it was lost at a start).
+  // Only a record of this very folder counts its removals as this file does.
+  const bool written_here = record->folder == store.data_folder() ||
+                            (record->folder_id && folder_id_of(store.data_folder()) == record->folder_id);
+  if (written_here && record->removals_generation &&
+      store.removed_ids.generation() < *record->removals_generation) {
+    for (const auto& id : record->ids) store.removed_ids.erase_key(RemovedItemIds::key_of(id));
+  }
   // Later writes of the removals count past every record's.
   if (record->removals_generation) store.removed_ids.keep_generation_at_least(*record->removals_generation);
   if (!store.document || record->document == *store.document) {

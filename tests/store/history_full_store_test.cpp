@@ -2345,10 +2345,13 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
          EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "the row brought back stays";
        }},
       // The record that named the undo was lost at a start: the row shown stays only if the store's removals
-      // replace the older ones at its next write, written whole or through the journal.
-      {"an older .removed put back while running, after an undo the record no longer names", [&] {
-         for (const bool journal : {false, true}) {
-           SCOPED_TRACE(journal ? "through the journal" : "written whole");
+      // replace the older ones at its next write, written whole or through the journal. Put back while stopped,
+      // after a write since, the record of that write holds the row, though it names no undo.
+      {"an older .removed put back, after an undo the record no longer names", [&] {
+         for (const std::string_view way : {"while running, written whole", "while running, through the journal",
+                                            "while stopped, after a copy"}) {
+           SCOPED_TRACE(way);
+           const bool stopped = way == "while stopped, after a copy";
            start_afresh();
            for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
            ASSERT_TRUE(delete_item(store_, test_id(2)));
@@ -2358,13 +2361,22 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            fs::remove(folder_.path() / "history.json.written");
            reopen();
            ASSERT_EQ(ids(), test_ids({3, 2, 1}));
-           write_file(removals, older_removals);
-           if (journal) store_.journal_from_bytes = 0;
-           capture(4, test::text_data("four"));
-           ASSERT_EQ(ids(), test_ids({4, 3, 2, 1}));
+           if (stopped) {
+             capture(4, test::text_data("copy 4"));
+             store_ = HistoryFullStore();
+             write_file(removals, older_removals);
+             reopen();
+           } else {
+             write_file(removals, older_removals);
+             if (way == "while running, through the journal") store_.journal_from_bytes = 0;
+           }
+           const int copy = stopped ? 5 : 4;
+           capture(copy, test::text_data("copy " + std::to_string(copy)));
+           const auto shown = stopped ? test_ids({5, 4, 3, 2, 1}) : test_ids({4, 3, 2, 1});
+           ASSERT_EQ(ids(), shown);
            EXPECT_FALSE(named_removed(folder_.path(), 2));
            reopen();
-           EXPECT_EQ(ids(), test_ids({4, 3, 2, 1})) << "the row the store showed stays";
+           EXPECT_EQ(ids(), shown) << "the row the store showed stays";
          }
        }},
       {".removed removed while running, then an older history.json written back", [&] {

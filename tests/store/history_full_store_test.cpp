@@ -1738,10 +1738,6 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.
 TEST_F(HistoryFullStoreTest, AnotherFoldersHistoryBesideAnOlderRecordKeepsTheRowsTheSafetyCopyHolds) {
   const fs::path record = folder_.path() / "history.json.written";
-  auto capture_at = [&](int number, const char* time) {
-    ASSERT_TRUE(append_item(store_, test_id(number), time, test::text_data("copy " + std::to_string(number)), nullptr,
-                            kCapture, 100));
-  };
   capture_at(1, "2024-05-01T12:00:00.000");
   capture_at(2, "2024-05-01T12:01:00.000");
   const std::string older_record = read_file(record);
@@ -1790,10 +1786,6 @@ TEST_F(HistoryFullStoreTest, ARemovedRowAheadInAnOlderRecordLeavesTheSafetyCopys
 // keeps beside it.
 TEST_F(HistoryFullStoreTest, ACopyInTheJournalLeavesTheCopiesBeforeItToAnOlderHistoryWithoutItsRecord) {
   const fs::path record = folder_.path() / "history.json.written";
-  auto capture_at = [&](int number, const char* time) {
-    ASSERT_TRUE(append_item(store_, test_id(number), time, test::text_data("copy " + std::to_string(number)), nullptr,
-                            kCapture, 100));
-  };
   capture_at(1, "2024-05-01T12:00:00.000");
   const std::string older = read_file(history_path());
   store_.journal_from_bytes = 0;

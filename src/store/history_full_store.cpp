@@ -309,6 +309,34 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
   return take_in_later_copy(store, last_write, std::move(backup->items), later, journal_rows);
 }
 
+// The rows a safety copy no record names gave (`from_backup`), in the states of an undo copy no record names either
+// that holds them otherwise: a .bak holding every row of the undo copy is from before the delete or clear that wrote
+// it, since each later one lacks the rows it took, so the undo copy's states are the later ones (a pin made just
+// before the clear, which a .bak put back from before the pin lacks).
+void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unordered_set<std::string>& from_backup,
+                                      const std::vector<HistoryItem>& undo_items) {
+  if (from_backup.empty()) return;
+  auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
+  if (!bytes || !*bytes) return;
+  auto backup = read_history_document_lenient(**bytes);
+  if (!backup) return;
+  const auto backup_ids = item_ids_of(backup->items);
+  const std::unordered_set<std::string> in_backup(backup_ids.begin(), backup_ids.end());
+  std::unordered_map<std::string, const HistoryItem*> undo_rows;
+  for (const auto& item : undo_items) {
+    if (!item.id()) continue;
+    const std::string id = ascii_lowercase(*item.id());
+    if (!in_backup.contains(id)) return;
+    undo_rows.emplace(id, &item);
+  }
+  for (auto& item : store.items) {
+    if (!item.id()) continue;
+    const std::string id = ascii_lowercase(*item.id());
+    const auto found = undo_rows.find(id);
+    if (found != undo_rows.end() && from_backup.contains(id)) item = *found->second;
+  }
+}
+
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
 // the store's to clear: the record is given up, and the history goes on as with none, which the opening says.
 bool place_prepared_record(const HistoryFullStore& store) {
@@ -589,6 +617,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
       if (!before.contains(id)) journal_rows.insert(std::move(id));
     }
   }
+  const auto before_copies = item_ids_of(store.items);
   bool copies_taken_in = take_in_copies_since(store, last_write, journal_rows);
 
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
@@ -608,6 +637,14 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     // it is older than the delete or clear that wrote it): the delete saw every copy made before it, and with the
     // journal the .bak is only the document the journal began on. The rows it took are named removed and stay
     // out. Another program may have put back an older one: its states are no later ones than the record's.
+    if (copies_taken_in && !store.undo_taken) {
+      std::unordered_set<std::string> from_backup;
+      const std::unordered_set<std::string> held(before_copies.begin(), before_copies.end());
+      for (auto& id : item_ids_of(store.items)) {
+        if (!held.contains(id)) from_backup.insert(std::move(id));
+      }
+      take_undo_states_of_older_backup(store, from_backup, *undo_items);
+    }
     copies_taken_in = take_in_later_copy(store, last_write, *undo_items, false, journal_rows) || copies_taken_in;
   }
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;

@@ -1733,6 +1733,53 @@ TEST_F(HistoryFullStoreTest, AnOlderHistoryWithoutItsRecordKeepsTheCopiesTheSafe
   }
 }
 
+// An older history.json put in place with the record and the journal lost and the .bak put back from before a pin:
+// the undo copy the clear after it left holds the pin, and the .bak holding every row of that copy is from before
+// the clear. A .bak written after an unpin since the clear lacks the rows it took, and its unpin stays.
+TEST_F(HistoryFullStoreTest, AnOlderSafetyCopyPutBackBesideAnUndoCopyLosesNoPinMadeBeforeTheClear) {
+  const fs::path folder = folder_.path();
+  for (const bool journal : {false, true}) {
+    for (const bool unpin_after_clear : {false, true}) {
+      SCOPED_TRACE(std::string(journal ? "through the journal" : "history.json written whole") +
+                   (unpin_after_clear ? ", unpinned after the clear" : ""));
+      start_afresh();
+      capture(1, test::text_data("copy 1"));
+      pin(1);  // kept by the clear: the .bak of every write since shares it with the older history.json
+      const std::string older = read_file(history_path());
+      if (journal) store_.journal_from_bytes = 0;
+      for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+      pin(2);
+      std::string backup = read_file(folder / "history.json.bak");
+      ASSERT_TRUE(clear_unpinned(store_));
+      if (unpin_after_clear) {
+        pin(2);
+        capture(4, test::text_data("copy 4"));
+        // The .bak is then the document the unpin was written in (through the journal, folded twice).
+        for (int fold = 0; journal && fold < 2; ++fold) {
+          ASSERT_TRUE(fold_history_journal(store_));
+          capture(5 + fold, test::text_data("copy " + std::to_string(5 + fold)));
+        }
+        backup = read_file(folder / "history.json.bak");
+      }
+      store_ = HistoryFullStore();  // stopped
+      write_file(history_path(), older);
+      write_file(folder / "history.json.bak", backup);
+      for (const char* lost : {"history.json.written", "history.json.journal", "history.json.removed"}) {
+        std::error_code ignored;
+        fs::remove(folder / lost, ignored);
+      }
+      for (int start = 0; start < 2; ++start) {
+        reopen();
+        const auto row = std::ranges::find(store_.items, test_id(2), [](const HistoryItem& item) { return *item.id(); });
+        ASSERT_TRUE(row != store_.items.end()) << "start " << start;
+        EXPECT_NE(row->is_pinned(), unpin_after_clear) << "start " << start;
+        const auto shown = ids();
+        EXPECT_NE(std::ranges::find(shown, test_id(1)), shown.end()) << "start " << start;
+      }
+    }
+  }
+}
+
 // Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
 // that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.

@@ -252,18 +252,28 @@ bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& 
 bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write, std::vector<HistoryItem> copy_rows,
                         bool of_later_states, const std::unordered_set<std::string>& journal_rows) {
   const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
-  // They go before the first row the copy holds: rows above it that the copy lacks (the journal's, a later one of
-  // another program's) are later than them.
+  // They go before the first row the copy holds other than the journal's: rows above it that the copy lacks (a
+  // later one of another program's) and the journal's are later than them.
   std::unordered_set<std::string> in_copy;
   for (const auto& row : copy_rows) {
     if (row.id()) in_copy.insert(ascii_lowercase(*row.id()));
   }
-  const auto place = std::ranges::find_if(
-      store.items, [&](const HistoryItem& item) { return item.id() && in_copy.contains(ascii_lowercase(*item.id())); });
+  const auto place = std::ranges::find_if(store.items, [&](const HistoryItem& item) {
+    if (!item.id()) return false;
+    const std::string id = ascii_lowercase(*item.id());
+    return in_copy.contains(id) && !journal_rows.contains(id);
+  });
   const auto at = place - store.items.begin();
   std::vector<HistoryItem> newer;
   if (last_write.replaced.empty()) {
-    newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids, journal_rows);
+    // The journal's rows are later than the copy too: one the copy holds marks no place of history.json's rows in
+    // it, so they are left out of the comparison, and the copy's older state of them out of what is taken.
+    std::vector<HistoryItem> history_rows = store.items;
+    std::erase_if(history_rows, [&](const HistoryItem& item) {
+      return item.id() && journal_rows.contains(ascii_lowercase(*item.id()));
+    });
+    newer = backup_rows_newer_than(history_rows, std::move(copy_rows), store.removed_ids, journal_rows);
+    std::erase_if(newer, [&](const HistoryItem& row) { return journal_rows.contains(ascii_lowercase(*row.id())); });
   } else {
     std::vector<HistoryItem> shown = store.items;
     shown.insert(shown.end(), last_write.replaced.begin(), last_write.replaced.end());

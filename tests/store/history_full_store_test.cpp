@@ -1780,6 +1780,34 @@ TEST_F(HistoryFullStoreTest, AnOlderSafetyCopyPutBackBesideAnUndoCopyLosesNoPinM
   }
 }
 
+
+// A pin kept in the journal holds a row the .bak also holds, ahead of an older copy: once an older history.json is
+// put in place with the record lost, that row is the journal's and marks no place of history.json's rows in the
+// .bak, so the copies the .bak holds since history.json are still taken in with their pins.
+TEST_F(HistoryFullStoreTest, AJournalsRowInTheSafetyCopyKeepsTheCopiesSinceAnOlderHistory) {
+  capture(1, test::text_data("copy 1"));
+  const std::string older = read_file(history_path());
+  capture(3, test::text_data("copy 3"));
+  pin(3);
+  capture(4, test::text_data("copy 4"));
+  pin(1);  // the .bak now holds 4 ahead of 3
+  store_.journal_from_bytes = 0;
+  pin(4);
+  ASSERT_TRUE(fs::exists(store_.journal_path()));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  put_record_of_another_folder(folder_.path() / "history.json.written");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({4, 3, 1})) << "start " << start;
+    for (int number : {3, 4}) {
+      const auto row =
+          std::ranges::find(store_.items, test_id(number), [](const HistoryItem& item) { return *item.id(); });
+      EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << number << ", start " << start;
+    }
+  }
+}
+
 // Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
 // that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.

@@ -253,19 +253,25 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
                         bool of_later_states, const std::unordered_set<std::string>& journal_rows) {
   const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
   // They go before the first row the copy holds other than the journal's: rows above it that the copy lacks (a
-  // later one of another program's) and the journal's are later than them.
+  // later one of another program's) and the journal's are later than them. Taken up from a record, they go before
+  // the rows history.json holds too, which are older: below one, the first write's merge would take them for rows
+  // another program removed.
   std::unordered_set<std::string> in_copy;
   for (const auto& row : copy_rows) {
     if (row.id()) in_copy.insert(ascii_lowercase(*row.id()));
   }
+  const auto in_history = item_ids_of(last_write.replaced);
+  const std::unordered_set<std::string> history_ids(in_history.begin(), in_history.end());
   const auto place = std::ranges::find_if(store.items, [&](const HistoryItem& item) {
     if (!item.id()) return false;
     const std::string id = ascii_lowercase(*item.id());
-    return in_copy.contains(id) && !journal_rows.contains(id);
+    return (in_copy.contains(id) && !journal_rows.contains(id)) || history_ids.contains(id);
   });
   const auto at = place - store.items.begin();
   std::vector<HistoryItem> newer;
-  if (last_write.replaced.empty()) {
+  if (last_write.replaced.empty() && journal_rows.empty()) {
+    newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids);
+  } else if (last_write.replaced.empty()) {
     // The journal's rows are later than the copy too: one the copy holds marks no place of history.json's rows in
     // it, so they are left out of the comparison, and the copy's older state of them out of what is taken.
     std::vector<HistoryItem> history_rows = store.items;
@@ -281,8 +287,6 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
     // may be older than the copy (a record put back), and raise no bar; only history.json's rows, which another
     // program may have written, do.
     std::unordered_set<std::string> own_rows = journal_rows;
-    const auto in_history = item_ids_of(last_write.replaced);
-    const std::unordered_set<std::string> history_ids(in_history.begin(), in_history.end());
     for (auto& id : item_ids_of(store.items)) {
       if (!history_ids.contains(id)) own_rows.insert(std::move(id));
     }

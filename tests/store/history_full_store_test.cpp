@@ -1855,6 +1855,34 @@ TEST_F(HistoryFullStoreTest, ARemovedRowAheadInAnOlderRecordLeavesTheSafetyCopys
   }
 }
 
+// Copies at one Timestamp; a peer's file drops a row, so that the .bak of the next copies lacks it; then an older
+// history.json that holds it is put back with an older record that names it. The copy the .bak holds above the
+// history's rows is newer than each of them, and comes in above them at each start: below the row the record and
+// history.json share, the start's merge would take it for one another program removed.
+TEST_F(HistoryFullStoreTest, ACopyTheSafetyCopyHoldsStaysAboveTheRowsAnOlderRecordTakesUpAgain) {
+  const fs::path record = folder_.path() / "history.json.written";
+  capture(1, test::text_data("copy 1"));
+  capture(2, test::text_data("copy 2"));
+  const std::string older_record = read_file(record);
+  capture(3, test::text_data("copy 3"));
+  const std::string older = read_file(history_path());
+  json peer = json::parse(older);
+  peer.erase(std::ranges::find_if(peer, [](const json& row) { return row["Id"] == test_id(2); }));
+  write_file(history_path(), write_json_pretty(peer));
+  capture(9, test::text_data("copy 9"));
+  capture(10, test::text_data("copy 10"));
+  ASSERT_EQ(ids_of(read_file(folder_.path() / "history.json.bak")), test_ids({9, 3, 1}));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  write_file(record, older_record);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    const auto held = ids();
+    EXPECT_TRUE(std::ranges::find(held, test_id(9)) != held.end()) << "start " << start;
+    EXPECT_EQ(ids_of(read_file(history_path())), held) << "start " << start;
+  }
+}
+
 // Copies at the times the clock gives, a delete, the journal folded into history.json and a later copy in the
 // journal; then an older history.json is put in place and the record is lost. The journal's copy is the store's own,
 // later than the copies the safety copies hold: it leaves them copies since the history in place, which each start

@@ -258,12 +258,26 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
   for (const auto& row : copy_rows) {
     if (row.id()) in_copy.insert(ascii_lowercase(*row.id()));
   }
-  const auto place = std::ranges::find_if(
-      store.items, [&](const HistoryItem& item) { return item.id() && in_copy.contains(ascii_lowercase(*item.id())); });
+  // Beside history.json alone, a journal's row the copy holds too (pinned since) is the store's own in its latest
+  // state, where the journal put it: taken as a row of history.json it would bar the copy's rows below it, which are
+  // copies since as well.
+  auto put_in_again = [&](const HistoryItem& item) {
+    if (!last_write.replaced.empty() || !item.id()) return false;
+    const std::string id = ascii_lowercase(*item.id());
+    return journal_rows.contains(id) && in_copy.contains(id);
+  };
+  const auto place = std::ranges::find_if(store.items, [&](const HistoryItem& item) {
+    return item.id() && in_copy.contains(ascii_lowercase(*item.id())) && !put_in_again(item);
+  });
   const auto at = place - store.items.begin();
   std::vector<HistoryItem> newer;
-  if (last_write.replaced.empty()) {
+  if (last_write.replaced.empty() && journal_rows.empty()) {
     newer = backup_rows_newer_than(store.items, std::move(copy_rows), store.removed_ids, journal_rows);
+  } else if (last_write.replaced.empty()) {
+    std::vector<HistoryItem> bar = store.items;
+    std::erase_if(bar, put_in_again);
+    newer = backup_rows_newer_than(bar, std::move(copy_rows), store.removed_ids, journal_rows);
+    std::erase_if(newer, put_in_again);
   } else {
     std::vector<HistoryItem> shown = store.items;
     shown.insert(shown.end(), last_write.replaced.begin(), last_write.replaced.end());

@@ -1908,6 +1908,35 @@ TEST_F(HistoryFullStoreTest, ACopyInTheJournalLeavesTheCopiesBeforeItToAnOlderHi
   }
 }
 
+// Copies at one Timestamp, folded into history.json twice, then a pin in the journal of the newest row the .bak
+// holds; an older history.json is put in place and the record is lost. The row the journal puts in again is the
+// store's own: the pinned copy below it in the .bak is still a copy since the history in place, kept with its pin.
+TEST_F(HistoryFullStoreTest, ARowPinnedInTheJournalLeavesTheCopiesBelowItToAnOlderHistoryWithoutItsRecord) {
+  capture(1, test::text_data("copy 1"));
+  const std::string older = read_file(history_path());
+  store_.journal_from_bytes = 0;
+  capture(2, test::text_data("copy 2"));
+  pin(2);
+  capture(3, test::text_data("copy 3"));
+  ASSERT_TRUE(fold_history_journal(store_));
+  capture(4, test::text_data("copy 4"));
+  ASSERT_TRUE(fold_history_journal(store_));
+  pin(3);
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  fs::remove(folder_.path() / "history.json.written");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+    EXPECT_EQ(ids_of(read_file(history_path())), test_ids({3, 2, 1})) << "start " << start;
+    for (int number : {2, 3}) {
+      const auto row =
+          std::ranges::find(store_.items, test_id(number), [](const HistoryItem& item) { return *item.id(); });
+      EXPECT_TRUE(row != store_.items.end() && row->is_pinned()) << number << ", start " << start;
+    }
+  }
+}
+
 // Five copies at the limit of five, a pin, a clear and copies since; then the history of before the clear is put
 // back with the record lost. The copy the .bak holds comes in while the cleared rows are still in the file: they go
 // before the limit is kept, so that the pinned row keeps its place.

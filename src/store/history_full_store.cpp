@@ -252,6 +252,17 @@ bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& 
 bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write, std::vector<HistoryItem> copy_rows,
                         bool of_later_states, const std::unordered_set<std::string>& journal_rows) {
   const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
+  // A row the journal gave the store since holds its later state there; in the copy it says nothing of where
+  // history.json's rows begin (a pin since moves no copy), unless it is the only row the copy shares with the store.
+  auto is_journal_row = [&](const HistoryItem& row) {
+    return row.id() && journal_rows.contains(ascii_lowercase(*row.id()));
+  };
+  auto held_elsewhere = [&](const HistoryItem& row) {
+    return !is_journal_row(row) && row.id() && std::ranges::any_of(store.items, [&](const HistoryItem& item) {
+      return item.id() && ascii_lowercase(*item.id()) == ascii_lowercase(*row.id());
+    });
+  };
+  if (std::ranges::any_of(copy_rows, held_elsewhere)) std::erase_if(copy_rows, is_journal_row);
   // They go before the first row the copy holds: rows above it that the copy lacks (the journal's, a later one of
   // another program's) are later than them.
   std::unordered_set<std::string> in_copy;

@@ -1813,6 +1813,28 @@ TEST_F(HistoryFullStoreTest, ACopyInTheJournalLeavesTheCopiesBeforeItToAnOlderHi
   }
 }
 
+// Copies at one Timestamp, one of them deleted, and a pin of the newest left in the journal; then an older
+// history.json is put in place and the record is lost. The pinned row, which the safety copy holds too, is the
+// journal's: it says nothing of where the older history's rows begin in that copy, so the copies below it still come
+// in at each start, in their order, with the pin.
+TEST_F(HistoryFullStoreTest, APinInTheJournalLeavesTheCopiesBelowItToAnOlderHistoryWithoutItsRecord) {
+  capture(1, test::text_data("copy 1"));
+  const std::string older = read_file(history_path());
+  for (int number : {2, 3, 4, 5}) capture(number, test::text_data("copy " + std::to_string(number)));
+  ASSERT_TRUE(delete_item(store_, test_id(5)));
+  store_.journal_from_bytes = 0;
+  pin(4);
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  fs::remove(folder_.path() / "history.json.written");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({4, 3, 2, 1})) << "start " << start;
+    EXPECT_EQ(ids_of(read_file(history_path())), test_ids({4, 3, 2, 1})) << "start " << start;
+    EXPECT_TRUE(!store_.items.empty() && store_.items.front().is_pinned()) << "start " << start;
+  }
+}
+
 // Five copies at the limit of five, a pin, a clear and copies since; then the history of before the clear is put
 // back with the record lost. The copy the .bak holds comes in while the cleared rows are still in the file: they go
 // before the limit is kept, so that the pinned row keeps its place.

@@ -988,10 +988,11 @@ class HistorySequence {
       if (untrusted_[kRemovalsFile] && (row.removal_asked || (row.undone && untrusted_[kRecordFile]))) {
         model_.unsure(id);
         model_.unsure_pin(id);
-        // With both replaced, nothing tells of the undo: the store's next record lacks it, and an older list of
-        // removals naming the row, put back later, cannot be told from a removal made since.
-        if (row.undone && untrusted_[kRecordFile]) row.removal_asked = true;
       }
+      // With the record replaced, nothing tells of the undo, also when the list of removals is the store's own: the
+      // store's next record lacks it, and an older list of removals naming the row, put back later, cannot be told
+      // from a removal made since.
+      if (row.undone && untrusted_[kRecordFile]) row.removal_asked = true;
       const auto found = pinned_in_file.find(id);
       if (found == pinned_in_file.end()) {
         // Back from a side file of any age, it may hold any pin it had; unless a copy of the store's own that no

@@ -1808,6 +1808,27 @@ TEST_F(HistoryFullStoreTest, AJournalsRowInTheSafetyCopyKeepsTheCopiesSinceAnOld
   }
 }
 
+// A pin through the journal, then a clear that writes history.json: the .bak is the document before the pin, and the
+// undo copy holds the rows as the clear found them, pinned. An older history.json is put in place and the record is
+// lost: the pinned row comes back from the copies pinned, at each start.
+TEST_F(HistoryFullStoreTest, APinBeforeAClearKeepsItsPinWhenTheSafetyCopyIsOlderThanTheUndoCopy) {
+  const fs::path record = folder_.path() / "history.json.written";
+  capture(1, test::text_data("copy 1"));
+  const std::string older = read_file(history_path());
+  for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+  store_.journal_from_bytes = 0;
+  pin(2);
+  ASSERT_TRUE(clear_unpinned(store_));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  cut_in_half(record);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    ASSERT_EQ(ids(), test_ids({2})) << "start " << start;
+    EXPECT_TRUE(store_.items.front().is_pinned()) << "start " << start;
+  }
+}
+
 // Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
 // that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.

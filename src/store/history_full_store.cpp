@@ -158,6 +158,9 @@ struct TakenUpWrite {
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
   std::string newest_id;                        // the record's first row
+  // That row is one the record's write copied or changed (its safety copy lacked it so): the record's chain of
+  // writes holds it, and no document from before that chain began holds it so.
+  bool newest_written = false;
 };
 
 // A history.json other than the store last wrote it, found at opening (an older copy put back while the program
@@ -173,6 +176,8 @@ struct TakenUpWrite {
   if (!record) return taken;
   taken.backup = record->backup;
   if (!record->ids.empty()) taken.newest_id = ascii_lowercase(record->ids.front());
+  taken.newest_written = std::ranges::any_of(
+      record->rows, [&](const HistoryItem& row) { return row.id() && ascii_lowercase(*row.id()) == taken.newest_id; });
   store.written_documents = std::move(record->written);
   // Checked against the undo copy once it is read: a record that names none (or another) knows of no undo copy.
   store.undo_taken = std::move(record->undo).value_or(HistoryUndoTaken{});
@@ -315,9 +320,10 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
   }
   auto backup = read_history_document_lenient(**bytes);
   if (!backup) return false;
-  // Not among the record's documents, and holding the record's newest row: written after it (one from before that
-  // record's chain of writes began lacks its copies since).
-  const bool later = !last_write.newest_id.empty() && std::ranges::any_of(backup->items, [&](const HistoryItem& row) {
+  // Not among the record's documents, and holding the record's newest row, one its write copied or changed:
+  // written after it. A newest row the record's safety copy held already proves nothing: a .bak from before the
+  // record's chain of writes began (the record before it lost) holds the rows copied before then.
+  const bool later = last_write.newest_written && std::ranges::any_of(backup->items, [&](const HistoryItem& row) {
     return row.id() && ascii_lowercase(*row.id()) == last_write.newest_id;
   });
   return take_in_later_copy(store, last_write, std::move(backup->items), later, journal_rows);

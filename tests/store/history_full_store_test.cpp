@@ -2584,6 +2584,27 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_EQ(pin_held_and_written(store_, history_path(), 2), std::make_pair(true, true)) << "start " << start;
          }
        }},
+      // The record lost after the unpin: the one written next began its writes after the older .bak, which holds
+      // its newest row too, as every copy of the time does.
+      {"an older .bak from before the record's writes, with an unpin saved since", [&] {
+         const fs::path record = folder_.path() / "history.json.written";
+         for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+         pin(1);
+         const std::string older_backup = read_file(history_path());
+         pin(1);
+         store_ = HistoryFullStore();
+         write_file(record, "{");
+         reopen();
+         pin(2);
+         store_ = HistoryFullStore();
+         write_file(folder_.path() / "history.json.bak", older_backup);
+         for (int start = 0; start < 2; ++start) {
+           reopen();
+           EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+           EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(false, false)) << "start " << start;
+           EXPECT_EQ(pin_held_and_written(store_, history_path(), 2), std::make_pair(true, true)) << "start " << start;
+         }
+       }},
       // Also with the record lost before the copy: the one written then knows nothing of the journal's document.
       {"an older .journal after a later unpin and a hand edit", [&] {
          for (const bool record_lost : {false, true}) {

@@ -349,6 +349,13 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
     if (!in_backup.contains(id)) return;
     undo_rows.emplace(id, &item);
   }
+  // Nor does the .bak hold a row the undo copy lacks, other than removed ones: it would be a copy since that delete
+  // or clear, and an undo copy put back older than the .bak, with older states.
+  if (std::ranges::any_of(backup_ids, [&](const std::string& id) {
+        return !undo_rows.contains(id) && !store.removed_ids.contains(id);
+      })) {
+    return;
+  }
   for (auto& item : store.items) {
     if (!item.id()) continue;
     const std::string id = ascii_lowercase(*item.id());

@@ -19,7 +19,6 @@
 #include "store/history_written_record.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <future>
 #include <malloc.h>
@@ -632,14 +631,6 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
                             "the record of its writes until it is removed");
   }
   const TakenUpWrite last_write = RARARODAR_TRY(take_up_last_write(store));
-  // Neither the removals file nor the record counts the removals writes (both gone, or none written yet): later ones
-  // count on from the clock, past what a record from before the loss put back names, so that its write does not
-  // pass for one made after them.
-  if (store.removed_ids.generation() == 0) {
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    store.removed_ids.keep_generation_at_least(static_cast<uint64_t>(std::max<int64_t>(now.count(), 0)));
-  }
   bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);

@@ -2770,28 +2770,5 @@ TEST(HistoryFullStoreError, TheReasonIsToldOnceBesideTheMessage) {
   EXPECT_TRUE(is_out_of_space(no_space));
 }
 
-// With the record and the removals file both removed by another program, the store's count of removals writes starts
-// again: a removal made since, kept in the removals file, is not undone by an older history.json put back with the
-// record of its write, though that record counted more removals writes.
-TEST_F(HistoryFullStoreTest, ARemovalAfterItsCountWasLostOutlastsAnOlderRecordPutBack) {
-  for (int id = 1; id <= 5; ++id) capture(id, test::text_data("copy " + std::to_string(id)));
-  ASSERT_TRUE(delete_item(store_, test_id(5)));
-  ASSERT_TRUE(delete_item(store_, test_id(4)));
-  const fs::path record = folder_.path() / "history.json.written";
-  const std::string older = read_file(history_path());
-  const std::string older_record = read_file(record);
-  store_ = HistoryFullStore();  // stopped
-  for (const char* lost : {"history.json.written", "history.json.removed"}) fs::remove(folder_.path() / lost);
-  reopen();
-  ASSERT_TRUE(delete_item(store_, test_id(2)));
-  store_ = HistoryFullStore();
-  write_file(history_path(), older);
-  write_file(record, older_record);
-  for (int start = 0; start < 2; ++start) {
-    reopen();
-    EXPECT_EQ(ids(), test_ids({3, 1})) << "start " << start;
-  }
-}
-
 }  // namespace
 }  // namespace rararodar

@@ -253,9 +253,10 @@ bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& 
 // against the store's alone, the second start would take more). A copy known to be `of_later_states` than a record
 // (a .bak none of its writes left) also gives the later states of the rows that record holds; history.json without
 // a record may be an edit made after the copy. `journal_rows` are the rows the journal added since history.json was
-// written. True when any was taken.
+// written; `taken_ids` gets the Ids of the rows taken in. True when any was taken.
 bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write, std::vector<HistoryItem> copy_rows,
-                        bool of_later_states, const std::unordered_set<std::string>& journal_rows) {
+                        bool of_later_states, const std::unordered_set<std::string>& journal_rows,
+                        std::unordered_set<std::string>* taken_ids = nullptr) {
   const bool later_states = of_later_states && last_write.backup && take_later_states(store, copy_rows);
   // They go before the first row the copy holds other than the journal's: rows above it that the copy lacks (a
   // later one of another program's) and the journal's are later than them. Taken up from a record, they go before
@@ -283,7 +284,7 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
     std::erase_if(history_rows, [&](const HistoryItem& item) {
       return item.id() && journal_rows.contains(ascii_lowercase(*item.id()));
     });
-    newer = backup_rows_newer_than(history_rows, std::move(copy_rows), store.removed_ids, journal_rows);
+    newer = backup_rows_newer_than(history_rows, std::move(copy_rows), store.removed_ids);
     std::erase_if(newer, [&](const HistoryItem& row) { return journal_rows.contains(ascii_lowercase(*row.id())); });
   } else {
     std::vector<HistoryItem> shown = store.items;
@@ -298,17 +299,26 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
     newer = backup_rows_newer_than(shown, std::move(copy_rows), store.removed_ids, own_rows);
   }
   if (newer.empty()) return later_states;
+  if (taken_ids) {
+    for (auto& id : item_ids_of(newer)) taken_ids->insert(std::move(id));
+  }
   store.items.insert(store.items.begin() + at, std::make_move_iterator(newer.begin()),
                      std::make_move_iterator(newer.end()));
   return true;
 }
+
+// What an opening read of the safety copy no record names: the Ids it holds, and those of the rows taken in from it.
+struct BackupTakenIn {
+  std::vector<std::string> held;
+  std::unordered_set<std::string> taken;
+};
 
 // The copies the safety copy holds beyond the history.json in place, when no record tells of that safety copy (none
 // was read, or it leans on another one and never wrote this one): history.json is then an older document put in
 // place, and the copies the store made since are taken in before it. A safety copy the size of the record's is the
 // record's, known without reading it. True when any was taken in.
 bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_write,
-                          const std::unordered_set<std::string>& journal_rows) {
+                          const std::unordered_set<std::string>& journal_rows, BackupTakenIn& read) {
   const std::optional<DocumentFingerprint>& record_backup = last_write.backup;
   const auto stamp = file_stamp_at(store.backup_path());
   if (!stamp || (record_backup && stamp->size == record_backup->size)) return false;
@@ -320,27 +330,24 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
   }
   auto backup = read_history_document_lenient(**bytes);
   if (!backup) return false;
+  read.held = item_ids_of(backup->items);
   // Not among the record's documents, and holding the record's newest row, one its write copied or changed:
   // written after it. A newest row the record's safety copy held already proves nothing: a .bak from before the
   // record's chain of writes began (the record before it lost) holds the rows copied before then.
   const bool later = last_write.newest_written && std::ranges::any_of(backup->items, [&](const HistoryItem& row) {
     return row.id() && ascii_lowercase(*row.id()) == last_write.newest_id;
   });
-  return take_in_later_copy(store, last_write, std::move(backup->items), later, journal_rows);
+  return take_in_later_copy(store, last_write, std::move(backup->items), later, journal_rows, &read.taken);
 }
 
-// The rows a safety copy no record names gave (`from_backup`), in the states of an undo copy no record names either
-// that holds them otherwise: a .bak holding every row of the undo copy is from before the delete or clear that wrote
+// The rows a safety copy no record names gave (`from_backup`; `backup_ids` are the rows it holds), in the states of
+// an undo copy no record names either that holds them otherwise: a .bak holding every row of the undo copy is from before the delete or clear that wrote
 // it, since each later one lacks the rows it took, so the undo copy's states are the later ones (a pin made just
 // before the clear, which a .bak put back from before the pin lacks).
 void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unordered_set<std::string>& from_backup,
+                                      const std::vector<std::string>& backup_ids,
                                       const std::vector<HistoryItem>& undo_items) {
   if (from_backup.empty()) return;
-  auto bytes = read_history_file_limited(store.backup_path(), store.data_folder());
-  if (!bytes || !*bytes) return;
-  auto backup = read_history_document_lenient(**bytes);
-  if (!backup) return;
-  const auto backup_ids = item_ids_of(backup->items);
   const std::unordered_set<std::string> in_backup(backup_ids.begin(), backup_ids.end());
   std::unordered_map<std::string, const HistoryItem*> undo_rows;
   for (const auto& item : undo_items) {
@@ -644,8 +651,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
       if (!before.contains(id)) journal_rows.insert(std::move(id));
     }
   }
-  const auto before_copies = item_ids_of(store.items);
-  bool copies_taken_in = take_in_copies_since(store, last_write, journal_rows);
+  BackupTakenIn backup_read;
+  bool copies_taken_in = take_in_copies_since(store, last_write, journal_rows, backup_read);
 
   auto undo_bytes = read_history_file_limited(store.undo_path(), folder);
   // A link is refused; an undo copy that is not one (too large, not a file, damaged) is no undo.
@@ -665,12 +672,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     // journal the .bak is only the document the journal began on. The rows it took are named removed and stay
     // out. Another program may have put back an older one: its states are no later ones than the record's.
     if (copies_taken_in && !store.undo_taken) {
-      std::unordered_set<std::string> from_backup;
-      const std::unordered_set<std::string> held(before_copies.begin(), before_copies.end());
-      for (auto& id : item_ids_of(store.items)) {
-        if (!held.contains(id)) from_backup.insert(std::move(id));
-      }
-      take_undo_states_of_older_backup(store, from_backup, *undo_items);
+      take_undo_states_of_older_backup(store, backup_read.taken, backup_read.held, *undo_items);
     }
     copies_taken_in = take_in_later_copy(store, last_write, *undo_items, false, journal_rows) || copies_taken_in;
   }

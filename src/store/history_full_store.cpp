@@ -19,6 +19,7 @@
 #include "store/history_written_record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <future>
 #include <malloc.h>
@@ -638,6 +639,12 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
                             "the record of its writes until it is removed");
   }
   const TakenUpWrite last_write = RARARODAR_TRY(take_up_last_write(store));
+  // Each start counts its removals writes on from at least the clock's microseconds, past every count an earlier
+  // start left (none writes them once a microsecond): with the removals file and the record both lost, or another
+  // folder's in place counting less, a record from before put back still reads as older than the removals since.
+  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::system_clock::now().time_since_epoch());
+  store.removed_ids.keep_generation_at_least(static_cast<uint64_t>(std::max<int64_t>(now.count(), 0)));
   bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);

@@ -2770,5 +2770,56 @@ TEST(HistoryFullStoreError, TheReasonIsToldOnceBesideTheMessage) {
   EXPECT_TRUE(is_out_of_space(no_space));
 }
 
+
+// The removals file and the record are lost while the program is stopped (removed, or another folder's put in place,
+// which counted fewer removals writes), and a row is deleted since. Then history.json and the record from before
+// the loss are put back: the deleted row stays out, though that record counted more removals writes than the store
+// made after the loss.
+TEST_F(HistoryFullStoreTest, ARemovalAfterTheCountOfRemovalsWasLostOutlastsAnOlderRecordPutBack) {
+  const fs::path record = folder_.path() / "history.json.written";
+  const fs::path removals = folder_.path() / "history.json.removed";
+  struct Case {
+    const char* name;
+    std::function<void()> lose_count;
+  };
+  const Case cases[] = {
+      {"both removed", [&] {
+         fs::remove(record);
+         fs::remove(removals);
+       }},
+      {"another folder's in place, after one delete there", [&] {
+         test::TempFolder elsewhere;
+         {
+           auto other = open_history_full_store(elsewhere.path() / "history.json");
+           ASSERT_TRUE(other);
+           ASSERT_TRUE(append_item(*other, test_id(8), kTime, test::text_data("eight"), nullptr, kCapture, 100));
+           ASSERT_TRUE(delete_item(*other, test_id(8)));
+         }
+         for (const fs::path& file : {record, removals}) {
+           fs::copy_file(elsewhere.path() / file.filename(), file, fs::copy_options::overwrite_existing);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_afresh();
+    for (int id = 1; id <= 6; ++id) capture(id, test::text_data("copy " + std::to_string(id)));
+    for (int id : {6, 5, 4}) ASSERT_TRUE(delete_item(store_, test_id(id)));
+    const std::string older = read_file(history_path());
+    const std::string older_record = read_file(record);
+    store_ = HistoryFullStore();  // stopped
+    c.lose_count();
+    reopen();
+    ASSERT_TRUE(delete_item(store_, test_id(2)));
+    store_ = HistoryFullStore();
+    write_file(history_path(), older);
+    write_file(record, older_record);
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), test_ids({3, 1})) << "start " << start;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rararodar

@@ -2,8 +2,9 @@
 
 // The store's removals kept beside history.json ("history.json.removed"), so that an older copy of history.json
 // written back after a restart brings no removed item back. It holds digests of the Ids (history_removed_ids.h),
-// oldest first, as a JSON list of 16 hexadecimal digits each, after the count of the file's writes (a number; files
-// written before it was kept have none, and a reader that knows none skips it).
+// oldest first, as a JSON list of 16 hexadecimal digits each, after the count of the file's writes (a number, which
+// each start moves on to at least the clock's microseconds; files written before it was kept have none, and a reader
+// that knows none skips it).
 
 #include "store/history_full_store_error.h"
 #include "store/history_removed_ids.h"

@@ -18,10 +18,12 @@
 #include "store/history_trimming.h"
 #include "store/history_written_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <iterator>
 #include <malloc.h>
 #include <set>
 #include <unistd.h>
@@ -651,8 +653,11 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   replay_history_journal(store, last_write.history_is_write, last_write.changed && !store.document_written_here);
   // The rows the journal's records added are the store's own since history.json was written.
   std::unordered_set<std::string> journal_rows;
+  std::vector<HistoryItem> journal_states;
   if (before_journal) {
     note_removed_items(store, *before_journal, store.items);
+    std::ranges::copy_if(store.items, std::back_inserter(journal_states),
+                         [&](const HistoryItem& item) { return !store.document_rows.holds(item); });
     const std::unordered_set<std::string> before(before_journal->begin(), before_journal->end());
     for (auto& id : item_ids_of(store.items)) {
       if (!before.contains(id)) journal_rows.insert(std::move(id));
@@ -716,6 +721,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     }
   }
   if (looked_at) store.undo_taken = std::move(looked_at);
+  // Known once the copies are taken in, which judge a row by the states history.json's writes gave it.
+  for (const auto& item : journal_states) store.document_rows.add_held(item);
   save_removals(store);
 
   RARARODAR_TRY(prepare_folder(store.images_dir, folder));
@@ -1001,6 +1008,9 @@ bool changed_during_write(const std::expected<void, HistoryFullStoreError>& writ
     // A journal that cannot take the change is ended by the rewrite below.
     if (unchanged && journal_can_take(store, edits) && append_journal_record(store, edits)) {
       keep_removal_change(store, removal_change(store.removed_ids, edits));
+      for (const auto& change : edits.changes()) {
+        if (change.inserted != nullptr) store.document_rows.add_held(*change.inserted);
+      }
       edits.keep();
       return {};
     }

@@ -58,15 +58,23 @@ HistoryRowVersions::HistoryRowVersions(const std::vector<HistoryItem>& items, Kn
     if (!item.id()) continue;
     const Row row = row_of(item);
     rows_.push_back(row);
-    auto& versions = known_[row.id];
-    for (const uint64_t key : {version_key(row), state_key(row)}) {
-      if (std::ranges::find(versions, key) == versions.end()) versions.push_back(key);
-    }
-    // About as many states as versions.
-    constexpr size_t kKept = 2 * kKeptVersions;
-    if (versions.size() > kKept) versions.erase(versions.begin(), versions.end() - kKept);
+    add_versions(row);
   }
   std::ranges::sort(rows_, {}, &Row::id);
+}
+
+void HistoryRowVersions::add_versions(const Row& row) {
+  auto& versions = known_[row.id];
+  for (const uint64_t key : {version_key(row), state_key(row)}) {
+    if (std::ranges::find(versions, key) == versions.end()) versions.push_back(key);
+  }
+  // About as many states as versions.
+  constexpr size_t kKept = 2 * kKeptVersions;
+  if (versions.size() > kKept) versions.erase(versions.begin(), versions.end() - kKept);
+}
+
+void HistoryRowVersions::add_held(const HistoryItem& item) {
+  if (item.id()) add_versions(row_of(item));
 }
 
 HistoryRowVersions HistoryRowVersions::then(const std::vector<HistoryItem>& items, const std::vector<HistoryItem>& also,

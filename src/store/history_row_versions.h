@@ -43,6 +43,10 @@ class HistoryRowVersions {
   // back does not move a row's time back.
   HistoryItem merged_row(const HistoryItem& ours, const HistoryItem& theirs) const;
 
+  // `item` is a version of its row the store held since, one written to the journal: an older copy of the row
+  // when a file brings it back, as the versions it read or wrote are. The row as last read or written stays.
+  void add_held(const HistoryItem& item);
+
   // The row was there as `item` is now, at the latest read or write.
   bool holds(const HistoryItem& item) const;
   // `item` is one of the versions of its row the store read or wrote.
@@ -65,6 +69,7 @@ class HistoryRowVersions {
   static uint64_t version_key(const Row& row);
   static uint64_t state_key(const Row& row);
   bool known(const Row& row, uint64_t key) const;
+  void add_versions(const Row& row);
   const Row* find(uint64_t id) const;
 
   std::vector<Row> rows_;  // by `id`

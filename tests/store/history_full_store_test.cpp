@@ -2094,6 +2094,42 @@ TEST_F(HistoryFullStoreTest, AnOlderCopyWrittenBackKeepsThePinsMadeSince) {
   }
 }
 
+// A pin kept in the journal alone, then unpinned: a history.json holding the row pinned, as the journal had it (an
+// older copy whose record is long gone), written back before the unpin or after it, leaves the row unpinned, also
+// when the pin was replayed by a start.
+TEST_F(HistoryFullStoreTest, ARowAsTheJournalHeldItWrittenBackLeavesTheUnpinMadeSince) {
+  for (const bool restarted : {false, true}) {
+    for (const bool before_the_unpin : {true, false}) {
+      SCOPED_TRACE(std::string(restarted ? "a start after the pin, " : "") +
+                   (before_the_unpin ? "taken in by the unpin" : "taken in by a later copy"));
+      start_afresh();
+      store_.journal_from_bytes = 0;
+      capture(1, test::text_data("copy 1"));
+      capture(2, test::text_data("copy 2"));
+      json pinned = json::parse(read_file(history_path()));
+      const auto row = std::ranges::find(pinned, json(test_id(1)), [](const json& item) { return item["Id"]; });
+      ASSERT_NE(row, pinned.end());
+      (*row)["IsPinned"] = true;
+      pin(1);
+      ASSERT_TRUE(fs::exists(folder_.path() / "history.json.journal"));
+      if (restarted) {
+        reopen();
+        store_.journal_from_bytes = 0;
+      }
+      if (before_the_unpin) {
+        write_file(history_path(), write_json_pretty(pinned));
+        pin(1);
+      } else {
+        pin(1);
+        write_file(history_path(), write_json_pretty(pinned));
+        capture(3, test::text_data("copy 3"));
+      }
+      EXPECT_EQ(pin_held_and_written(store_, history_path(), 1), std::make_pair(false, false));
+      reopen();
+      EXPECT_EQ(pin_held_and_written(store_, history_path(), 1).first, false) << "after a restart";
+    }
+  }
+}
 // The data folder as it was when `folder` was copied: a process killed then leaves it so.
 void put_folder_back(const fs::path& copy, const fs::path& folder) {
   fs::remove_all(folder);

@@ -374,6 +374,24 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
   }
 }
 
+// Whether an undo copy no record names may hold copies made since `history` (history.json's rows, newest first):
+// the delete or clear that wrote it found every row then held, so the newest row of history.json that is neither
+// removed nor the store's own since (`own_rows`: the journal's, the .bak's taken in) is in it. One lacking that row
+// is from before it, or another history's that shares rows with this one only as an undo brought them from there.
+bool undo_copy_may_follow(const std::vector<HistoryItem>& history, const std::vector<HistoryItem>& undo_items,
+                          const RemovedItemIds& removed,
+                          std::initializer_list<const std::unordered_set<std::string>*> own_rows) {
+  const auto newest = std::ranges::find_if(history, [&](const HistoryItem& item) {
+    if (!item.id() || removed.contains(*item.id())) return false;
+    const std::string id = ascii_lowercase(*item.id());
+    return std::ranges::none_of(own_rows, [&](const auto* rows) { return rows->contains(id); });
+  });
+  if (newest == history.end()) return true;
+  const std::string id = ascii_lowercase(*newest->id());
+  return std::ranges::any_of(undo_items,
+                             [&](const HistoryItem& item) { return item.id() && ascii_lowercase(*item.id()) == id; });
+}
+
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not
 // the store's to clear: the record is given up, and the history goes on as with none, which the opening says.
 bool place_prepared_record(const HistoryFullStore& store) {
@@ -686,7 +704,10 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     if (copies_taken_in && !store.undo_taken) {
       take_undo_states_of_older_backup(store, backup_read.taken, backup_read.held, *undo_items);
     }
-    copies_taken_in = take_in_later_copy(store, last_write, *undo_items, false, journal_rows) || copies_taken_in;
+    const auto& history = last_write.replaced.empty() ? store.items : last_write.replaced;
+    if (undo_copy_may_follow(history, *undo_items, store.removed_ids, {&journal_rows, &backup_read.taken})) {
+      copies_taken_in = take_in_later_copy(store, last_write, *undo_items, false, journal_rows) || copies_taken_in;
+    }
   }
   const bool removed_rows_found = drop_named_removals(store.removed_ids, store.items) > 0;
   // Trimmed once the removed rows are out, which would otherwise take the places of copies kept.

@@ -1829,6 +1829,30 @@ TEST_F(HistoryFullStoreTest, APinBeforeAClearKeepsItsPinWhenTheSafetyCopyIsOlder
   }
 }
 
+// A row of another data folder's is in the history (an undo brought it from that folder's undo copy, say), below
+// the user's later copies; that folder's undo copy is then put in place again, holding it below a row of its own.
+// It lacks the history's newest rows, so it is from no delete or clear of this history: each start, with the
+// record kept or lost, leaves its other row out.
+TEST_F(HistoryFullStoreTest, AnotherFoldersUndoCopySharingOneOfItsRowsBringsNoOtherRowIn) {
+  const fs::path folder = folder_.path();
+  const json elsewhere = json::array({stored_item(test_id(700'003), "elsewhere 3"),
+                                      stored_item(test_id(700'002), "elsewhere 2"),
+                                      stored_item(test_id(700'001), "elsewhere 1", true)});
+  for (const bool record_lost : {false, true}) {
+    SCOPED_TRACE(record_lost ? "record cut short" : "record kept");
+    start_afresh();
+    capture(700'002, test::text_data("elsewhere 2"));
+    for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+    store_ = HistoryFullStore();  // stopped
+    write_file(folder / "history.json.undo", write_json_pretty(elsewhere));
+    if (record_lost) cut_in_half(folder / "history.json.written");
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), test_ids({2, 1, 700'002})) << "start " << start;
+    }
+  }
+}
+
 // Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
 // that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.

@@ -661,6 +661,25 @@ class HistorySequence {
         (store_ ? " while the program runs" : ""));
   }
 
+  // Whether the .bak, whoever wrote it, holds row `id` ahead of the rows it shares with history.json in a state other
+  // than `latest`, while its rows are not the undo copy's: the store takes that state, not the undo copy's. Nothing
+  // in the folder tells an older .bak put back from one the store wrote after the delete or clear (an unpin since).
+  static bool backup_holds_otherwise(const std::string& id, const ObservedRow& latest,
+                                     const std::set<std::string>& in_document, const FolderFiles& files) {
+    const auto backup = rows_of_document(files[kBackupFile]);
+    const auto ids_of = [](const std::vector<ObservedRow>& rows) {
+      std::set<std::string> ids;
+      for (const auto& row : rows) ids.insert(row.id);
+      return ids;
+    };
+    if (!files[kUndoFile] || ids_of(backup) == ids_of(rows_of_document(files[kUndoFile]))) return false;
+    for (const auto& row : backup) {
+      if (in_document.contains(row.id)) return false;
+      if (row.id == id) return !(row == latest);
+    }
+    return false;
+  }
+
   // Whether the latest state of row `id` (as the store last showed it), which the history.json of `files` lacks, is
   // still held by a copy the store wrote and no other program changed since, one it reads at a start: the .bak, or
   // the undo copy while it is the store's. The store takes such a copy's rows that are newer than every row of
@@ -668,7 +687,7 @@ class HistorySequence {
   // row the history.json holds, one of the user's copies too, and was never removed, undone or dropped by another
   // program's file. The copies share one Timestamp, so the copy must also hold the row ahead of every row it shares
   // with history.json. Anything in doubt (another program's rows, a journal put back that names the row or held its
-  // latest change) keeps the row unknowable.
+  // latest change, a .bak holding the row otherwise beside an undo copy of other rows) keeps the row unknowable.
   bool held_by_own_copy(const std::string& id, const FolderFiles& files) const {
     const auto latest = std::ranges::find(last_seen_, id, &ObservedRow::id);
     const auto number = copy_numbers_.find(id);
@@ -690,6 +709,7 @@ class HistorySequence {
     }
     for (const size_t index : {kBackupFile, kUndoFile}) {
       if (!files[index] || untrusted_[index]) continue;
+      if (index == kUndoFile && backup_holds_otherwise(id, *latest, in_document, files)) return false;
       const json copy = json::parse(*files[index], nullptr, false);
       if (!copy.is_array()) continue;
       for (const auto& item : copy) {

@@ -548,12 +548,13 @@ class HistorySequence {
     const FolderFiles& snapshot = snapshots_[pick(snapshots_.size())];
     std::string what = "history.json of " + std::to_string(snapshot_numbers_.at(&snapshot - snapshots_.data())) + " written back";
     FolderFiles files = read_folder_files(folder_);
+    const std::optional<std::string> undo_before = files[kUndoFile];
     files[kHistoryFile] = snapshot[kHistoryFile];
     const auto changed = change_side_files(files, what);
     for (size_t index = 0; index < kFileNames.size(); ++index) put_file(folder_ / kFileNames[index], files[index]);
     expect_rows_only_in_history_gone(snapshot[kHistoryFile]);
     log(what + (store_ ? " while the program runs" : ""));
-    note_states_only_in(changed, snapshot[kHistoryFile]);
+    note_states_only_in(changed, snapshot[kHistoryFile], undo_before);
     expect_of_written_back(rows_of_document(snapshot[kHistoryFile]), document_key(snapshot[kHistoryFile]));
   }
 
@@ -650,12 +651,13 @@ class HistorySequence {
     const size_t older = pick(step_files_.size());
     FolderFiles files = read_folder_files(folder_);
     if (files[index] == step_files_[older].second[index]) return;
+    const std::optional<std::string> undo_before = files[kUndoFile];
     files[index] = step_files_[older].second[index];
     put_file(folder_ / kFileNames[index], files[index]);
     untrusted_[index] = true;
     std::array<bool, kFileNames.size()> changed{};
     changed[index] = true;
-    note_states_only_in(changed, files[kHistoryFile]);
+    note_states_only_in(changed, files[kHistoryFile], undo_before);
     const std::string name(kFileNames[index].substr(std::string_view("history.json").size()));
     log(name + " of " + std::to_string(step_files_[older].first) + " put back" +
         (store_ ? " while the program runs" : ""));
@@ -731,9 +733,10 @@ class HistorySequence {
 
   // The rows whose latest state, as the store last showed them, `document` lacks while a side file that held it was
   // replaced or removed (`changed`): that file was its only place, which the store cannot know of. Not so for a row
-  // a copy of the store's own still holds as the store's rules take it (held_by_own_copy).
+  // a copy of the store's own still holds as the store's rules take it (held_by_own_copy). The undo copy replaced
+  // (`undo_before` as it was) was the only place of its rows' states before the delete or clear it undoes.
   void note_states_only_in(const std::array<bool, kFileNames.size()>& changed,
-                           const std::optional<std::string>& document) {
+                           const std::optional<std::string>& document, const std::optional<std::string>& undo_before) {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
     if (changed[kJournalFile]) only_in_side_file_.insert(journaled_since_write_.begin(), journaled_since_write_.end());
     const FolderFiles files = read_folder_files(folder_);
@@ -745,7 +748,18 @@ class HistorySequence {
       if (found == in_file.end() && held_by_own_copy(row.id, files)) continue;
       only_in_side_file_.insert(HistoryModel::short_id(row.id));
     }
-    if (!changed[kUndoFile] || !store_ || !store_->undo_items) return;
+    if (!changed[kUndoFile]) return;
+    // While the program runs its undo copy is the one it holds; while it is stopped, the file it left, whose rows
+    // the file in its place holds otherwise or not at all.
+    if (!store_) {
+      const auto undo_now = rows_of_document(files[kUndoFile]);
+      for (const auto& row : rows_of_document(undo_before)) {
+        if (std::ranges::find(undo_now, row) != undo_now.end()) continue;
+        only_in_side_file_.insert(HistoryModel::short_id(row.id));
+      }
+      return;
+    }
+    if (!store_->undo_items) return;
     for (const auto& item : *store_->undo_items)
       only_in_side_file_.insert(HistoryModel::short_id(std::string(item.id().value_or(""))));
   }

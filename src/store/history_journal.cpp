@@ -446,21 +446,25 @@ bool names_a_held_row(const std::vector<HistoryItem>& items, const std::vector<s
 
 // The first record after the last one that added a row `items` holds. A row a record adds (one no earlier edit
 // names: a new copy) is in no file written before it, so a history.json holding it was written from items that had
-// that record and every one before it: those are older than its rows (an older journal put back beside it).
-size_t first_record_after_held_copy(const std::vector<HistoryItem>& items,
-                                    const std::vector<std::vector<JournalEdit>>& records) {
+// that record and every one before it: those are older than its rows (an older journal put back beside it). That
+// write took in every record the journal had then and ended it, unless it was a rewrite marked in the journal while
+// changes went on: only the records after the first such mark that follows the copy can be newer than history.json.
+size_t first_record_after_held_copy(const std::vector<HistoryItem>& items, const ReadJournal& journal) {
   const std::unordered_set<std::string> held = held_ids(items);
   std::unordered_set<std::string> named;
   size_t first = 0;
-  for (size_t index = 0; index < records.size(); ++index) {
-    for (const auto& edit : records[index]) {
+  for (size_t index = 0; index < journal.records.size(); ++index) {
+    for (const auto& edit : journal.records[index]) {
       const nlohmann::json id = edit.insert ? id_of(edit.item) : edit.id;
       if (!id.is_string()) continue;
       const bool added = named.insert(id.get<std::string>()).second && edit.insert;
       if (added && held.contains(id.get<std::string>())) first = index + 1;
     }
   }
-  return first;
+  if (first == 0) return first;
+  const auto marked =
+      std::ranges::find_if(journal.rewrites, [&](const JournalRewrite& rewrite) { return rewrite.records >= first; });
+  return marked != journal.rewrites.end() ? marked->records : journal.records.size();
 }
 
 // The records apply to a document the store wrote before `document` (its latest write): that write and every one
@@ -705,7 +709,7 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
   // a journal begun since names it: one of another document is an older journal put back, its rows older than the
   // write's.
   // So is one whose later records are all in history.json, which holds a row they added.
-  const size_t first_newer = first_record_after_held_copy(store.items, journal->records);
+  const size_t first_newer = first_record_after_held_copy(store.items, *journal);
   if (document_is_last_write || (first_newer > 0 && first_newer == journal->records.size())) {
     if (journal->damaged) {
       end_history_journal(store);

@@ -2415,27 +2415,32 @@ TEST_F(HistoryFullStoreTest, AJournalLeftBesideTheMergeThatTookItInIsNotReplayed
   }
 }
 
-// A journal of a pin and a copy, written into history.json since and the pin undone there; then that journal put
-// back with the record lost. history.json holds the copy the journal added, so it was written after the journal:
-// the journal's older pin stays out.
+// A journal of a pin and a copy (in either order), written into history.json since and the pin undone there; then
+// that journal put back with the record lost. history.json holds the copy the journal added, so it was written after
+// the journal: the journal's older pin stays out, also when it came after the copy.
 TEST_F(HistoryFullStoreTest, AnOlderJournalPutBackBesideAHistoryHoldingItsCopyGivesNothing) {
-  store_.journal_from_bytes = 0;
-  capture(1, test::text_data("one"));
-  pin(1);
-  capture(2, test::text_data("two"));
-  const fs::path journal = folder_.path() / "history.json.journal";
-  const std::string older_journal = read_file(journal);
-  ASSERT_TRUE(fold_history_journal(store_));
-  pin(1);
-  ASSERT_TRUE(fold_history_journal(store_));
-  store_ = HistoryFullStore();  // stopped
-  write_file(journal, older_journal);
-  fs::remove(folder_.path() / "history.json.written");
-  for (int start = 0; start < 2; ++start) {
-    reopen();
-    EXPECT_EQ(ids(), test_ids({2, 1})) << "start " << start;
-    ASSERT_EQ(store_.items.size(), 2U);
-    EXPECT_FALSE(store_.items[1].is_pinned()) << "start " << start;
+  for (const bool pin_first : {true, false}) {
+    SCOPED_TRACE(pin_first ? "pin, then copy" : "copy, then pin");
+    start_afresh();
+    store_.journal_from_bytes = 0;
+    capture(1, test::text_data("one"));
+    if (pin_first) pin(1);
+    capture(2, test::text_data("two"));
+    if (!pin_first) pin(1);
+    const fs::path journal = folder_.path() / "history.json.journal";
+    const std::string older_journal = read_file(journal);
+    ASSERT_TRUE(fold_history_journal(store_));
+    pin(1);
+    ASSERT_TRUE(fold_history_journal(store_));
+    store_ = HistoryFullStore();  // stopped
+    write_file(journal, older_journal);
+    fs::remove(folder_.path() / "history.json.written");
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), test_ids({2, 1})) << "start " << start;
+      ASSERT_EQ(store_.items.size(), 2U);
+      EXPECT_FALSE(store_.items[1].is_pinned()) << "start " << start;
+    }
   }
 }
 

@@ -2633,6 +2633,31 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            }
          }
        }},
+      // The record and .removed both removed, then a delete: the older record put back later (its deletes and
+      // undos counted many removals writes) names a row of its write deleted since, beside a history.json that
+      // record never wrote; the row stays deleted.
+      {"an older .written, after a delete made once the record and .removed were removed", [&] {
+         const fs::path record = folder_.path() / "history.json.written";
+         for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+         for (int again = 0; again < 2; ++again) {
+           ASSERT_TRUE(delete_item(store_, test_id(2)));
+           ASSERT_TRUE(undo_removal(store_));
+         }
+         capture(3, test::text_data("copy 3"));
+         const std::string older_record = read_file(record);
+         store_ = HistoryFullStore();
+         fs::remove(record);
+         fs::remove(removals);
+         reopen();
+         capture(4, test::text_data("copy 4"));
+         ASSERT_TRUE(delete_item(store_, test_id(3)));
+         store_ = HistoryFullStore();
+         write_file(record, older_record);
+         for (int start = 0; start < 2; ++start) {
+           reopen();
+           EXPECT_EQ(ids(), test_ids({4, 2, 1})) << "start " << start;
+         }
+       }},
       {"an older .written beside the history.json it wrote, with a pin saved since", [&] {
          const fs::path record = folder_.path() / "history.json.written";
          for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));

@@ -158,6 +158,7 @@ bool removals_name_rows_of(const RemovedItemIds& removed, const HistoryWrittenRe
 struct TakenUpWrite {
   bool changed = false;                         // history.json is not that write: its rows were taken up
   bool history_is_write = false;                // history.json is that write itself, as the record names it
+  bool backup_in_place = false;                 // history.json is not that write, but the .bak it left is in place
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
   std::string newest_id;                        // the record's first row
@@ -216,6 +217,7 @@ struct TakenUpWrite {
   DocumentFingerprint written = record->document;
   auto known = std::move(record->versions);
   auto backup_items = backup_rows_if(store, record->backup);
+  taken.backup_in_place = !backup_items.empty();
   // Without that safety copy, the rows it held are taken from the copies in place: the .bak of a later or earlier
   // write, and the undo copy, which holds them as the last delete or clear found them.
   if (backup_items.empty() && record->rows.size() < record->ids.size()) {
@@ -668,7 +670,10 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
   bool changed_while_stopped = last_write.changed;
   std::optional<std::vector<std::string>> before_journal;
   if (std::error_code error; fs::exists(store.journal_path(), error)) before_journal = item_ids_of(store.items);
-  replay_history_journal(store, last_write.history_is_write, last_write.changed && !store.document_written_here);
+  // The record is of the last write also when another program changed history.json since, as long as the .bak that
+  // write left is in place (a record put back older would name another): a journal of another document is older.
+  replay_history_journal(store, last_write.history_is_write || last_write.backup_in_place,
+                         last_write.changed && !store.document_written_here);
   // The rows the journal's records added are the store's own since history.json was written.
   std::unordered_set<std::string> journal_rows;
   std::vector<HistoryItem> journal_states;

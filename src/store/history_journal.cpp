@@ -705,9 +705,9 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
     set_aside("it was written in another data folder; none of its changes was taken in");
     return;
   }
-  // history.json is the store's last write as its record names it, which took in every record the store held, and
-  // a journal begun since names it: one of another document is an older journal put back, its rows older than the
-  // write's.
+  // The items are the store's last write as its record names it (history.json, or that write taken up beside the
+  // .bak it left), which took in every record the store held, and a journal begun since names it: one of another
+  // document is an older journal put back, its rows older than the write's.
   // So is one whose later records are all in history.json, which holds a row they added.
   const size_t first_newer = first_record_after_held_copy(store.items, *journal);
   if (document_is_last_write || (first_newer > 0 && first_newer == journal->records.size())) {

@@ -66,11 +66,12 @@ void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& 
 // the .bak is a document it names (the rewrite took the records in), but not the one it began on when that was the
 // .bak itself; else history.json was changed by another program, and the records' items are taken in beside its
 // own (items it lacks go first, those it has are replaced) and written at the next rewrite, unless the journal was
-// written in another data folder (not this one renamed), or `document_is_last_write` (history.json is the write the
-// record names, so the journal is an older one put back), or its last record added a row history.json holds (which
-// was then written after them all, as after any earlier one unless a rewrite was marked since): it is then set
-// aside untaken. Of one whose earlier record added a row history.json holds, only the records after the first
-// rewrite marked since are taken in. A journal damaged before its end is replayed up
+// written in another data folder (not this one renamed), or `document_is_last_write` (the items are the write the
+// record names: history.json itself, or its rows taken up beside the .bak that write left; so the journal is an
+// older one put back), or its last record added a row history.json holds (which was then written after them all,
+// as after any earlier one unless a rewrite was marked since): it is then set aside untaken. Of one whose earlier
+// record added a row history.json holds, only the records after the first rewrite marked since are taken in. A
+// journal damaged before its end is replayed up
 // to the damage and set aside. `items_partial`: the items are only the rows of the record's document that the folder
 // still holds, and records written against that document are put onto them by Id.
 void replay_history_journal(HistoryFullStore& store, bool document_is_last_write, bool items_partial);

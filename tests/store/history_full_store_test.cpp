@@ -2444,6 +2444,50 @@ TEST_F(HistoryFullStoreTest, AnOlderJournalPutBackBesideAHistoryHoldingItsCopyGi
   }
 }
 
+// A journal of a pin, removed by another program with the record while the program was stopped: the next start
+// showed the row unpinned, and two writes followed. Then that journal put back beside the last write changed by
+// another program (a row edited by hand, an earlier history.json of the store's written back). The record and the
+// .bak of the last write are in place, so the journal, of another document, is older than that write: its pin stays
+// out.
+TEST_F(HistoryFullStoreTest, AnOlderJournalPutBackBesideTheLastWriteChangedElsewhereGivesNothing) {
+  for (const bool edited_by_hand : {true, false}) {
+    SCOPED_TRACE(edited_by_hand ? "a row edited by hand" : "an earlier history.json written back");
+    start_afresh();
+    store_.journal_from_bytes = 0;
+    capture(1, test::text_data("one"));
+    pin(1);
+    const fs::path journal = folder_.path() / "history.json.journal";
+    const std::string older_journal = read_file(journal);
+    store_ = HistoryFullStore();  // stopped
+    fs::remove(journal);
+    fs::remove(folder_.path() / "history.json.written");
+    reopen();
+    ASSERT_EQ(store_.items.size(), 1U);
+    ASSERT_FALSE(store_.items[0].is_pinned());
+    store_.journal_from_bytes = 0;
+    capture(2, test::text_data("two"));
+    ASSERT_TRUE(fold_history_journal(store_));
+    const std::string earlier = read_file(history_path());
+    capture(3, test::text_data("three"));
+    ASSERT_TRUE(fold_history_journal(store_));
+    store_ = HistoryFullStore();  // stopped
+    write_file(journal, older_journal);
+    if (edited_by_hand) {
+      json document = json::parse(read_file(history_path()));
+      document[0]["OriginalClipboardData"]["TextData"] = "three, edited";
+      write_file(history_path(), write_json_pretty(document));
+    } else {
+      write_file(history_path(), earlier);
+    }
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      EXPECT_EQ(ids(), test_ids({3, 2, 1})) << "start " << start;
+      ASSERT_EQ(store_.items.size(), 3U);
+      EXPECT_FALSE(store_.items[2].is_pinned()) << "start " << start;
+    }
+  }
+}
+
 // A record or a prepared record of any JSON shape, or with a field of another type, is a damaged record: the
 // history opens as history.json is, and the next write replaces it.
 TEST_F(HistoryFullStoreTest, ARecordOfAnyShapeOpensTheHistoryAsItIs) {

@@ -832,8 +832,9 @@ class HistorySequence {
     for (const auto& row : in_file) {
       const auto known = model_.rows().find(row.id);
       // A row back after a removal, or after another program's file dropped it, has no later state of the store's to
-      // give way to.
-      if (known != model_.rows().end() && (known->second.removal_asked || known->second.left_with_peer)) {
+      // give way to; nor, for the store, has one held here in a version from before that file dropped it.
+      if (known != model_.rows().end() &&
+          (known->second.removal_asked || known->second.left_with_peer || version_forgotten(row))) {
         model_.unsure_pin(row.id);
       }
       if (known == model_.rows().end() || known->second.versions.contains({row.text, row.pinned})) {
@@ -1131,15 +1132,39 @@ class HistorySequence {
       return false;
     }
     model_.settle(rows, file_read, at_limit);
+    for (const auto& row : rows) relearn_version(row);
     // A row the store shows as it wrote it whole is there: a fault of it from here on is not of an earlier change.
     // A row it lacks keeps its class, as nothing shown tells whether its removal was kept.
     if (file_read && history_rewritten_) forget_only_places_of(rows);
     // A row as the store read it is one of its versions too: that file put back again is no new edit.
     if (file_read) learn_versions_of({read[kHistoryFile]});
+    if (file_read) forget_versions_of_rows_dropped(rows);
     note_changes_since_write(rows);
     last_seen_ = rows;
     unseen_written_.clear();
     return true;
+  }
+
+  // A row another program's file dropped is gone from the store's record with the versions it knew of it: should
+  // the row come back from another file, a copy holding one of those versions reads to the store as an edit made
+  // elsewhere, not as an older copy of its later state.
+  void forget_versions_of_rows_dropped(const std::vector<ObservedRow>& rows) {
+    for (const auto& [id, row] : model_.rows()) {
+      if (!row.left_with_peer || std::ranges::find(rows, id, &ObservedRow::id) != rows.end()) continue;
+      versions_forgotten_[id].insert(row.versions.begin(), row.versions.end());
+    }
+  }
+
+  // A version the store shows or reads again is known to it once more.
+  void relearn_version(const ObservedRow& row) {
+    if (const auto found = versions_forgotten_.find(row.id); found != versions_forgotten_.end()) {
+      found->second.erase({row.text, row.pinned});
+    }
+  }
+
+  bool version_forgotten(const ObservedRow& row) const {
+    const auto found = versions_forgotten_.find(row.id);
+    return found != versions_forgotten_.end() && found->second.contains({row.text, row.pinned});
   }
 
   void forget_only_places_of(const std::vector<ObservedRow>& rows) {
@@ -1184,7 +1209,9 @@ class HistorySequence {
   void learn_versions_of(std::initializer_list<std::optional<std::string>> documents) {
     for (const auto& document : documents) {
       for (const auto& row : rows_of_document(document)) {
-        if (model_.rows().contains(row.id)) model_.rows()[row.id].versions.emplace(row.text, row.pinned);
+        if (!model_.rows().contains(row.id)) continue;
+        model_.rows()[row.id].versions.emplace(row.text, row.pinned);
+        relearn_version(row);
       }
     }
   }
@@ -1270,6 +1297,8 @@ class HistorySequence {
   // wrote history.json (short Ids).
   std::set<std::string> only_in_side_file_;
   std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
+  // The versions of rows another program's file dropped that the store no longer knows, by Id.
+  std::map<std::string, std::set<std::pair<std::string, bool>>> versions_forgotten_;
   bool history_rewritten_ = false;               // the store wrote history.json since the last check
   std::vector<size_t> snapshot_numbers_;  // the step after which each snapshot was taken
   std::vector<std::string> steps_;

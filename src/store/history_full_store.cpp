@@ -377,21 +377,25 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
 }
 
 // Whether an undo copy no record names may hold copies made since `history` (history.json's rows, newest first):
-// the delete or clear that wrote it found every row then held, so the newest row of history.json that is neither
-// removed nor the store's own since (`own_rows`: the journal's, the .bak's taken in) is in it. One lacking that row
-// is from before it, or another history's that shares rows with this one only as an undo brought them from there.
+// the delete or clear that wrote it found every row then held, so each row of history.json above the newest one
+// they share is removed or the store's own since (`own_rows`: the journal's, the .bak's taken in). One lacking
+// another such row is from before it, or another history's that shares rows with this one only as an undo brought
+// them from there. Rows below (another program's file may have dropped them before the delete) prove nothing.
 bool undo_copy_may_follow(const std::vector<HistoryItem>& history, const std::vector<HistoryItem>& undo_items,
                           const RemovedItemIds& removed,
                           std::initializer_list<const std::unordered_set<std::string>*> own_rows) {
-  const auto newest = std::ranges::find_if(history, [&](const HistoryItem& item) {
-    if (!item.id() || removed.contains(*item.id())) return false;
+  std::unordered_set<std::string> undo_ids;
+  for (const auto& item : undo_items) {
+    if (item.id()) undo_ids.insert(ascii_lowercase(*item.id()));
+  }
+  for (const auto& item : history) {
+    if (!item.id()) continue;
     const std::string id = ascii_lowercase(*item.id());
-    return std::ranges::none_of(own_rows, [&](const auto* rows) { return rows->contains(id); });
-  });
-  if (newest == history.end()) return true;
-  const std::string id = ascii_lowercase(*newest->id());
-  return std::ranges::any_of(undo_items,
-                             [&](const HistoryItem& item) { return item.id() && ascii_lowercase(*item.id()) == id; });
+    if (undo_ids.contains(id)) return true;
+    if (removed.contains(*item.id())) continue;
+    if (std::ranges::none_of(own_rows, [&](const auto* rows) { return rows->contains(id); })) return false;
+  }
+  return true;
 }
 
 // The prepared record takes the record's place. A place held by something that is not a file (a directory) is not

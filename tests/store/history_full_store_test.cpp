@@ -1853,6 +1853,29 @@ TEST_F(HistoryFullStoreTest, AnotherFoldersUndoCopySharingOneOfItsRowsBringsNoOt
   }
 }
 
+// The store's own undo copy beside an older history.json that holds a row another program's file dropped before the
+// delete: the undo copy lacks that row, below the one they share, and still holds the copy made since, which each
+// start keeps.
+TEST_F(HistoryFullStoreTest, TheUndoCopyLackingARowAPeerDroppedKeepsTheCopySinceAnOlderHistory) {
+  const fs::path folder = folder_.path();
+  for (int number : {1, 2}) capture(number, test::text_data("copy " + std::to_string(number)));
+  const std::string older = read_file(history_path());
+  json peer = json::parse(older);
+  peer.erase(std::ranges::find_if(peer, [](const json& row) { return row["Id"] == test_id(1); }));
+  write_file(history_path(), write_json_pretty(peer));
+  capture(3, test::text_data("copy 3"));
+  ASSERT_TRUE(delete_item(store_, test_id(2)));
+  ASSERT_EQ(ids_of(read_file(folder / "history.json.undo")), test_ids({3, 2}));
+  store_ = HistoryFullStore();  // stopped
+  write_file(history_path(), older);
+  fs::remove(folder / "history.json.bak");
+  cut_in_half(folder / "history.json.written");
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    EXPECT_EQ(ids(), test_ids({3, 1})) << "start " << start;
+  }
+}
+
 // Another data folder's history.json is put in place while the record is put back from an earlier time: the rows
 // that record leaned on its own safety copy for are older than the copy it holds, and the .bak in place, the
 // store's own, still holds them. Each start keeps them with the copies since and the other folder's row.

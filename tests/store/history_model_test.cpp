@@ -682,16 +682,18 @@ class HistorySequence {
     return false;
   }
 
-  // Whether the undo copy of `files` holds the newest row of `document` that history.json.removed does not name. The
-  // store takes nothing from one that lacks it, which cannot be told from another folder's undo copy: so too when
-  // that row left the history with another program's file before the delete or clear, which names it removed nowhere.
-  bool undo_holds_newest_unremoved_row(const json& document, const FolderFiles& files) const {
+  // Whether every row of `document` above the newest one the undo copy of `files` shares with it is one
+  // history.json.removed names. The store takes nothing from an undo copy lacking another, which cannot be told from
+  // another folder's undo copy: so too when that row left the history with another program's file before the delete
+  // or clear, which names it removed nowhere.
+  bool undo_holds_rows_above_shared(const json& document, const FolderFiles& files) const {
     RemovedItemIds removed;
     if (!read_history_removals(folder_ / "history.json.removed", folder_, removed)) return false;
     const auto undo = rows_of_document(files[kUndoFile]);
     for (const auto& item : document) {
       const std::string item_id = item.value("Id", std::string());
-      if (!removed.contains(item_id)) return std::ranges::find(undo, item_id, &ObservedRow::id) != undo.end();
+      if (std::ranges::find(undo, item_id, &ObservedRow::id) != undo.end()) return true;
+      if (!removed.contains(item_id)) return false;
     }
     return true;
   }
@@ -703,8 +705,8 @@ class HistorySequence {
   // row the history.json holds, one of the user's copies too, and was never removed, undone or dropped by another
   // program's file. The copies share one Timestamp, so the copy must also hold the row ahead of every row it shares
   // with history.json. Anything in doubt (another program's rows, a journal put back that names the row or held its
-  // latest change, a .bak holding the row otherwise beside an undo copy of other rows, an undo copy lacking the
-  // newest row of history.json not removed) keeps the row unknowable.
+  // latest change, a .bak holding the row otherwise beside an undo copy of other rows, an undo copy lacking a row
+  // of history.json not removed above the rows they share) keeps the row unknowable.
   bool held_by_own_copy(const std::string& id, const FolderFiles& files) const {
     const auto latest = std::ranges::find(last_seen_, id, &ObservedRow::id);
     const auto number = copy_numbers_.find(id);
@@ -727,7 +729,7 @@ class HistorySequence {
     for (const size_t index : {kBackupFile, kUndoFile}) {
       if (!files[index] || untrusted_[index]) continue;
       if (index == kUndoFile && backup_holds_otherwise(id, *latest, in_document, files)) return false;
-      if (index == kUndoFile && !undo_holds_newest_unremoved_row(document, files)) return false;
+      if (index == kUndoFile && !undo_holds_rows_above_shared(document, files)) return false;
       const json copy = json::parse(*files[index], nullptr, false);
       if (!copy.is_array()) continue;
       for (const auto& item : copy) {

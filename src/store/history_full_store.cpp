@@ -205,6 +205,16 @@ struct TakenUpWrite {
       store.removed_ids.generation() < *record->removals_generation) {
     for (const auto& id : record->ids) store.removed_ids.erase_key(RemovedItemIds::key_of(id));
   }
+  // The rows the record's own write removed, beside a history.json from before that write, are taken out again when
+  // the removals file did not keep them (removed, damaged or begun again since, or older). An undo since would have
+  // removed the undo copy, and a delete after that undo written history.json anew: with an undo copy in place, that
+  // earlier document was put back by another program.
+  if (written_here && record->removals_generation && !store.removed_ids.kept_through(*record->removals_generation) &&
+      store.document && *store.document != record->document &&
+      std::ranges::find(store.written_documents, fingerprint_text(*store.document)) != store.written_documents.end() &&
+      file_entry_exists(store.undo_path())) {
+    for (uint64_t key : record->removals.removed) store.removed_ids.add_key(key);
+  }
   // Later writes of the removals count past every record's.
   if (record->removals_generation) store.removed_ids.keep_generation_at_least(*record->removals_generation);
   if (!store.document || record->document == *store.document) {

@@ -51,9 +51,16 @@ uint64_t generation_of_text(std::string_view text) {
   return digits > 0 && at < text.size() && (text[at] == ',' || text[at] == ']' || text[at] == ' ') ? generation : 0;
 }
 
+// The count a whole file kept every removal from (after its own count); none for a damaged one, which may have
+// lost some.
+std::optional<uint64_t> begun_of(const nlohmann::json& list) {
+  if (!list.is_array()) return std::nullopt;
+  if (list.size() > 1 && list[1].is_number_unsigned()) return list[1].get<uint64_t>();
+  return 0;
+}
+
 // The readable keys of the file, oldest first: one damaged element or a cut end costs only what it held.
-std::vector<uint64_t> readable_keys(std::string_view bytes) {
-  const auto list = nlohmann::json::parse(bytes, nullptr, false);
+std::vector<uint64_t> readable_keys(const nlohmann::json& list, std::string_view bytes) {
   if (list.is_discarded()) return keys_of_text(bytes);
   std::vector<uint64_t> keys;
   if (!list.is_array()) return keys;
@@ -77,7 +84,9 @@ std::expected<void, HistoryFullStoreError> read_history_removals(const std::file
     if (bytes.error().kind == HistoryFullStoreErrorKind::Invalid && bytes.error().link.empty()) return {};
     return std::unexpected(bytes.error());
   }
-  const std::vector<uint64_t> keys = readable_keys(*bytes);
+  const auto list = nlohmann::json::parse(*bytes, nullptr, false);
+  const std::vector<uint64_t> keys = readable_keys(list, *bytes);
+  ids.set_begun(begun_of(list));
   const bool unsaved = ids.unsaved();
   for (uint64_t key : keys) ids.add_key(key);
   if (!unsaved) ids.mark_saved();
@@ -89,7 +98,8 @@ std::expected<void, HistoryFullStoreError> write_history_removals(const std::fil
                                                                  const std::filesystem::path& data_folder,
                                                                  RemovedItemIds& ids) {
   const uint64_t generation = ids.generation() + 1;
-  std::string bytes = "[" + std::to_string(generation);
+  const uint64_t begun = ids.begun().value_or(generation);
+  std::string bytes = "[" + std::to_string(generation) + ",\n" + std::to_string(begun);
   bytes.reserve(ids.size() * 20 + 24);
   for (uint64_t key : ids.keys()) {
     bytes += ",\n\"";
@@ -100,6 +110,7 @@ std::expected<void, HistoryFullStoreError> write_history_removals(const std::fil
   RARARODAR_TRY(write_store_file(path, bytes, data_folder));
   ids.mark_saved();
   ids.keep_generation_at_least(generation);
+  ids.set_begun(begun);
   return {};
 }
 

@@ -4,7 +4,8 @@
 // written back after a restart brings no removed item back. It holds digests of the Ids (history_removed_ids.h),
 // oldest first, as a JSON list of 16 hexadecimal digits each, after the count of the file's writes (a number, which
 // each start moves on to at least the clock's microseconds; files written before it was kept have none, and a reader
-// that knows none skips it).
+// that knows none skips it) and the count from which it has kept every removal (the first write after a start found
+// no whole file; files written before it was kept have none).
 
 #include "store/history_full_store_error.h"
 #include "store/history_removed_ids.h"

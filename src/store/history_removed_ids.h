@@ -62,12 +62,21 @@ class RemovedItemIds {
   // The count once the keys due are saved.
   uint64_t generation_when_saved() const { return generation_ + (unsaved_ ? 1 : 0); }
   void keep_generation_at_least(uint64_t generation) { generation_ = std::max(generation_, generation); }
+  // The count from which the file has kept every removal: its first write after a start found none whole (0 for a
+  // file from before this was kept). None until that write.
+  std::optional<uint64_t> begun() const { return begun_; }
+  void set_begun(std::optional<uint64_t> begun) { begun_ = begun; }
+  // Whether the file kept the removals of the write that left the count `generation`.
+  bool kept_through(uint64_t generation) const {
+    return begun_ && *begun_ <= generation && generation_ >= generation;
+  }
 
  private:
   std::deque<uint64_t> order_;
   std::unordered_set<uint64_t> keys_;
   bool unsaved_ = false;
   uint64_t generation_ = 0;
+  std::optional<uint64_t> begun_;
 };
 
 }  // namespace rararodar

@@ -2725,6 +2725,45 @@ TEST_F(HistoryFullStoreTest, ASideFilePutBackOlderOrDamagedUndoesNothingTheUserD
            EXPECT_EQ(ids(), test_ids({4, 2, 1})) << "start " << start;
          }
        }},
+      // A delete the record lists, then the record and .removed both removed and a start: that record put back with
+      // the history.json of before the delete takes the row out again, unless an undo brought it back first (the
+      // undo copy then gone). A copy made after the loss had only the files put back over, and is not looked for.
+      {"the .written of a delete put back with the history.json of before it, after it and .removed were removed",
+       [&] {
+         const fs::path record = folder_.path() / "history.json.written";
+         struct Variant {
+           const char* name;
+           std::function<void()> before_loss;
+           std::function<void()> after_loss;
+           std::vector<int> left;
+         };
+         const Variant variants[] = {
+             {"nothing since", [] {}, [] {}, {3, 1}},
+             {"a delete of another row since", [] {}, [&] { ASSERT_TRUE(delete_item(store_, test_id(3))); }, {1}},
+             {"an undo before the loss", [&] { ASSERT_TRUE(undo_removal(store_)); }, [] {}, {3, 2, 1}},
+         };
+         for (const Variant& variant : variants) {
+           SCOPED_TRACE(variant.name);
+           start_afresh();
+           for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
+           const std::string before_delete = read_file(history_path());
+           ASSERT_TRUE(delete_item(store_, test_id(2)));
+           const std::string record_of_delete = read_file(record);
+           variant.before_loss();
+           store_ = HistoryFullStore();
+           fs::remove(record);
+           fs::remove(removals);
+           reopen();
+           variant.after_loss();
+           store_ = HistoryFullStore();
+           write_file(record, record_of_delete);
+           write_file(history_path(), before_delete);
+           for (int start = 0; start < 2; ++start) {
+             reopen();
+             EXPECT_EQ(ids(), test_ids(variant.left)) << "start " << start;
+           }
+         }
+       }},
       {"an older .written beside the history.json it wrote, with a pin saved since", [&] {
          const fs::path record = folder_.path() / "history.json.written";
          for (int number : {1, 2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));

@@ -758,6 +758,16 @@ class HistorySequence {
     if (!changed[kBackupFile] && !changed[kRecordFile] && !changed[kJournalFile] && !changed[kUndoFile]) return;
     if (changed[kJournalFile]) only_in_side_file_.insert(journaled_since_write_.begin(), journaled_since_write_.end());
     const FolderFiles files = read_folder_files(folder_);
+    // A journal put back beside a history.json that is none of the store's documents: nothing tells whether its
+    // changes came after that file (one written back older over the journal's document) or before it, so a row it
+    // names may show the journal's state.
+    const bool document_of_store = std::ranges::find(known_documents_, document_key(document)) != known_documents_.end();
+    if (changed[kJournalFile] && !document_of_store) {
+      const std::string journal = files[kJournalFile].value_or("");
+      for (const auto& row : last_seen_) {
+        if (journal.find(row.id) != std::string::npos) only_in_side_file_.insert(HistoryModel::short_id(row.id));
+      }
+    }
     std::map<std::string, ObservedRow> in_file;
     for (const auto& row : rows_of_document(document)) in_file.emplace(row.id, row);
     for (const auto& row : last_seen_) {

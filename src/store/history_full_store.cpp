@@ -217,8 +217,9 @@ struct TakenUpWrite {
   }
   // Later writes of the removals count past every record's.
   if (record->removals_generation) store.removed_ids.keep_generation_at_least(*record->removals_generation);
+  // A journal begun after this write tells the same of its .bak; one that tells otherwise is older.
+  store.backup_is_document = store.document && record->backup == record->document;
   if (!store.document || record->document == *store.document) {
-    store.backup_is_document = store.document && record->backup == record->document;
     if (store.document && record->journal) end_journal_taken_in(store, *record->journal);
     store.document_rows = HistoryRowVersions(store.items, std::move(record->versions));
     taken.history_is_write = store.document.has_value();

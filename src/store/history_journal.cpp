@@ -663,8 +663,23 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
       set_aside("its changes do not fit " + store.path.filename().string() + "; none was taken in");
     }
   };
+  // Older than the last write: its changes stay out, and the journal goes.
+  auto set_aside_older = [&] {
+    if (journal->damaged) {
+      end_history_journal(store);
+    } else {
+      set_aside("it is older than " + store.path.filename().string() + "; none of its changes was taken in");
+    }
+  };
   const size_t added = inserted_bytes(journal->records);
   const std::string document = store.document ? fingerprint_text(*store.document) : std::string();
+  // Begun beside a .bak that was its document itself, while the last write left another .bak: the journal is of an
+  // earlier write of the same bytes (an undo writes back the document its delete replaced), put back.
+  if (journal->document == document && document_is_last_write && journal->backup_is_document &&
+      !store.backup_is_document) {
+    set_aside_older();
+    return;
+  }
   if (journal->document == document) {
     if (!replay_exactly(store.items, journal->records)) {
       // Rows taken up from the record without its lost safety copy are only part of that document.
@@ -711,11 +726,7 @@ void replay_history_journal(HistoryFullStore& store, bool document_is_last_write
   // So is one whose later records are all in history.json, which holds a row they added.
   const size_t first_newer = first_record_after_held_copy(store.items, *journal);
   if (document_is_last_write || (first_newer > 0 && first_newer == journal->records.size())) {
-    if (journal->damaged) {
-      end_history_journal(store);
-    } else {
-      set_aside("it is older than " + store.path.filename().string() + "; none of its changes was taken in");
-    }
+    set_aside_older();
     return;
   }
   if (!take_in_records(store.items, journal->records, first_newer)) {

@@ -60,9 +60,11 @@ void end_journal_taken_in(HistoryFullStore& store, const DocumentFingerprint& wr
 void rebase_history_journal(HistoryFullStore& store, const HistoryJournalState& rewritten, size_t records_end);
 
 // At opening, once history.json is read: the journal's records are put onto the items. Records written against
-// this very history.json are replayed as made; a torn last record (the process died while appending it) is left
-// out and cut off. A history.json that a rewrite's mark names gets the records after that rewrite's (it was put
-// in place while they were added). Otherwise a journal whose history.json was rewritten since is dropped when
+// this very history.json are replayed as made, unless `document_is_last_write` and the journal was begun beside a
+// .bak that was that document itself while the write left another (it is then of an earlier write of the same bytes,
+// and set aside); a torn last record (the process died while appending it) is left out and cut off. A history.json
+// that a rewrite's mark names gets the records after that rewrite's (it was put in place while they were added).
+// Otherwise a journal whose history.json was rewritten since is dropped when
 // the .bak is a document it names (the rewrite took the records in), but not the one it began on when that was the
 // .bak itself; else history.json was changed by another program, and the records' items are taken in beside its
 // own (items it lacks go first, those it has are replaced) and written at the next rewrite, unless the journal was

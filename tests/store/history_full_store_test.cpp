@@ -2511,6 +2511,29 @@ TEST_F(HistoryFullStoreTest, AnOlderJournalPutBackBesideTheLastWriteChangedElsew
   }
 }
 
+// The first write's .bak is its document itself, and a journal of a pin and an unpin begun on it says so; a delete
+// writes history.json, and its undo writes the first document again, byte for byte, beside another .bak. The journal
+// of the pin alone, put back then, names that very document but is older than the undo: its pin stays out.
+TEST_F(HistoryFullStoreTest, AnOlderJournalOfTheSameDocumentPutBackBesideAnUndoGivesNothing) {
+  store_.journal_from_bytes = 0;
+  capture(1, test::text_data("one"));
+  const std::string first = read_file(history_path());
+  pin(1);
+  const fs::path journal = folder_.path() / "history.json.journal";
+  const std::string older_journal = read_file(journal);
+  pin(1);  // unpinned again
+  ASSERT_TRUE(delete_item(store_, test_id(1)));
+  ASSERT_TRUE(undo_removal(store_));
+  ASSERT_EQ(read_file(history_path()), first);
+  store_ = HistoryFullStore();  // stopped
+  write_file(journal, older_journal);
+  for (int start = 0; start < 2; ++start) {
+    reopen();
+    ASSERT_EQ(ids(), test_ids({1})) << "start " << start;
+    EXPECT_FALSE(store_.items[0].is_pinned()) << "start " << start;
+  }
+}
+
 // A record or a prepared record of any JSON shape, or with a field of another type, is a damaged record: the
 // history opens as history.json is, and the next write replaces it.
 TEST_F(HistoryFullStoreTest, ARecordOfAnyShapeOpensTheHistoryAsItIs) {

@@ -387,6 +387,19 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
   }
 }
 
+// Whether the undo copy `undo_items`, which the record taken up does not name, was written after that record: the
+// .bak in place is the record's own document (not the .bak it leans on), which only the write after it leaves there,
+// and holds every row of the undo copy, so that write is the delete or clear that wrote it. Its states are then
+// later than the record's (a pin through the journal just before the clear).
+bool undo_copy_follows_record(const HistoryFullStore& store, const std::vector<HistoryItem>& undo_items) {
+  if (!store.document) return false;
+  const auto backup_ids = item_ids_of(backup_rows_if(store, *store.document));
+  const std::unordered_set<std::string> in_backup(backup_ids.begin(), backup_ids.end());
+  return !in_backup.empty() && std::ranges::all_of(undo_items, [&](const HistoryItem& item) {
+    return item.id() && in_backup.contains(ascii_lowercase(*item.id()));
+  });
+}
+
 // Whether an undo copy no record names may hold copies made since `history` (history.json's rows, newest first):
 // the delete or clear that wrote it found every row then held, so each row of history.json above the newest one
 // they share is removed or the store's own since (`own_rows`: the journal's, the .bak's taken in). One lacking
@@ -723,6 +736,9 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     // out. Another program may have put back an older one: its states are no later ones than the record's.
     if (copies_taken_in && !store.undo_taken) {
       take_undo_states_of_older_backup(store, backup_read.taken, backup_read.held, *undo_items);
+    }
+    if (last_write.changed && !last_write.backup_in_place && undo_copy_follows_record(store, *undo_items)) {
+      copies_taken_in = take_later_states(store, *undo_items) || copies_taken_in;
     }
     const auto& history = last_write.replaced.empty() ? store.items : last_write.replaced;
     if (undo_copy_may_follow(history, *undo_items, store.removed_ids, {&journal_rows, &backup_read.taken})) {

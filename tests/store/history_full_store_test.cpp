@@ -1810,22 +1810,33 @@ TEST_F(HistoryFullStoreTest, AJournalsRowInTheSafetyCopyKeepsTheCopiesSinceAnOld
 
 // A pin through the journal, then a clear that writes history.json: the .bak is the document before the pin, and the
 // undo copy holds the rows as the clear found them, pinned. An older history.json is put in place and the record is
-// lost: the pinned row comes back from the copies pinned, at each start.
+// lost, or put back as it was before the pin (naming that document and an earlier undo copy): the pinned row comes
+// back from the copies pinned, at each start.
 TEST_F(HistoryFullStoreTest, APinBeforeAClearKeepsItsPinWhenTheSafetyCopyIsOlderThanTheUndoCopy) {
   const fs::path record = folder_.path() / "history.json.written";
-  capture(1, test::text_data("copy 1"));
-  const std::string older = read_file(history_path());
-  for (int number : {2, 3}) capture(number, test::text_data("copy " + std::to_string(number)));
-  store_.journal_from_bytes = 0;
-  pin(2);
-  ASSERT_TRUE(clear_unpinned(store_));
-  store_ = HistoryFullStore();  // stopped
-  write_file(history_path(), older);
-  cut_in_half(record);
-  for (int start = 0; start < 2; ++start) {
-    reopen();
-    ASSERT_EQ(ids(), test_ids({2})) << "start " << start;
-    EXPECT_TRUE(store_.items.front().is_pinned()) << "start " << start;
+  for (const bool record_put_back : {false, true}) {
+    SCOPED_TRACE(record_put_back ? "record of before the pin put back" : "record cut short");
+    start_afresh();
+    capture(1, test::text_data("copy 1"));
+    const std::string older = read_file(history_path());
+    for (int number : {2, 3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
+    ASSERT_TRUE(delete_item(store_, test_id(4)));
+    const std::string record_before_pin = read_file(record);
+    store_.journal_from_bytes = 0;
+    pin(2);
+    ASSERT_TRUE(clear_unpinned(store_));
+    store_ = HistoryFullStore();  // stopped
+    write_file(history_path(), older);
+    if (record_put_back) {
+      write_file(record, record_before_pin);
+    } else {
+      cut_in_half(record);
+    }
+    for (int start = 0; start < 2; ++start) {
+      reopen();
+      ASSERT_EQ(ids(), test_ids({2})) << "start " << start;
+      EXPECT_TRUE(store_.items.front().is_pinned()) << "start " << start;
+    }
   }
 }
 

@@ -430,6 +430,12 @@ class HistorySequence {
       return std::ranges::any_of(store_->items, [&](const HistoryItem& item) { return item.id() == row.id; });
     };
     const bool brings_rows = !std::ranges::all_of(undoable, held_now);
+    // A row shown again after the delete or clear took it (one never told saved, then another program's file brought
+    // it back) and gone since by the limit: the undo brings it back as its copy holds it, as that delete took it.
+    std::map<std::string, bool> pins_of_copy;
+    for (const auto& row : undoable) {
+      if (shown_after_removal_.contains(row.id)) pins_of_copy.emplace(row.id, row.pinned);
+    }
     // The rows an undo at the limit trims, as a copy does: the rows it brings back count towards the limit, and
     // what goes besides them is the oldest unpinned rows held now. One never told saved may have named them removed.
     size_t pinned = 0;
@@ -458,6 +464,7 @@ class HistorySequence {
                   back.expected = RowExpectation::Present;
                   back.removal_asked = false;
                   back.undone = true;
+                  if (const auto pin = pins_of_copy.find(row.id); pin != pins_of_copy.end()) back.pinned = pin->second;
                 } else if (foreign_undo) {
                   arrived_from_other_folder(model, row);
                 }
@@ -1143,6 +1150,10 @@ class HistorySequence {
       faults_.insert(faults_.end(), faults.begin(), faults.end());
       return false;
     }
+    for (const auto& row : rows) {
+      const auto modelled = model_.rows().find(row.id);
+      if (modelled != model_.rows().end() && modelled->second.removal_asked) shown_after_removal_.insert(row.id);
+    }
     model_.settle(rows, file_read, at_limit);
     for (const auto& row : rows) relearn_version(row);
     // A row the store shows as it wrote it whole is there: a fault of it from here on is not of an earlier change.
@@ -1308,6 +1319,8 @@ class HistorySequence {
   // Rows whose latest state a replaced side file alone held, until the store shows them as read at a start or as it
   // wrote history.json (short Ids).
   std::set<std::string> only_in_side_file_;
+  // Rows the store showed again after a delete, clear or trim took them (one never told saved, say).
+  std::set<std::string> shown_after_removal_;
   std::set<std::string> journaled_since_write_;  // rows changed since the store last wrote history.json (short Ids)
   // The versions of rows another program's file dropped that the store no longer knows, by Id.
   std::map<std::string, std::set<std::pair<std::string, bool>>> versions_forgotten_;

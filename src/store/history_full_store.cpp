@@ -162,6 +162,7 @@ struct TakenUpWrite {
   std::optional<DocumentFingerprint> backup;    // the safety copy the record leans on
   std::vector<HistoryItem> replaced;            // history.json's rows, which the first write takes in again
   std::string newest_id;                        // the record's first row
+  std::vector<std::string> ids;                 // the record's rows, lowercased
   // That row is one the record's write copied or changed (its safety copy lacked it so): the record's chain of
   // writes holds it, and no document from before that chain began holds it so.
   bool newest_written = false;
@@ -179,7 +180,8 @@ struct TakenUpWrite {
       read_written_record(store.written_record_path(), store.data_folder(), store.document, store.items));
   if (!record) return taken;
   taken.backup = record->backup;
-  if (!record->ids.empty()) taken.newest_id = ascii_lowercase(record->ids.front());
+  for (const auto& id : record->ids) taken.ids.push_back(ascii_lowercase(id));
+  if (!taken.ids.empty()) taken.newest_id = taken.ids.front();
   taken.newest_written = std::ranges::any_of(
       record->rows, [&](const HistoryItem& row) { return row.id() && ascii_lowercase(*row.id()) == taken.newest_id; });
   store.written_documents = std::move(record->written);
@@ -390,9 +392,20 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
 // Whether the undo copy `undo_items`, which the record taken up does not name, was written after that record: the
 // .bak in place is the record's own document (not the .bak it leans on), which only the write after it leaves there,
 // and holds every row of the undo copy, so that write is the delete or clear that wrote it. Its states are then
-// later than the record's (a pin through the journal just before the clear).
-bool undo_copy_follows_record(const HistoryFullStore& store, const std::vector<HistoryItem>& undo_items) {
+// later than the record's (a pin through the journal just before the clear). With that .bak replaced, an undo copy
+// holding every row of the record tells the same: one from before the record found those rows too, and the
+// document its delete or clear wrote, or the undo that brought them back, gave the record the states it holds.
+bool undo_copy_follows_record(const HistoryFullStore& store, const TakenUpWrite& last_write,
+                              const std::vector<HistoryItem>& undo_items) {
   if (!store.document) return false;
+  std::unordered_set<std::string> in_undo;
+  for (const auto& item : undo_items) {
+    if (item.id()) in_undo.insert(ascii_lowercase(*item.id()));
+  }
+  if (!last_write.ids.empty() &&
+      std::ranges::all_of(last_write.ids, [&](const std::string& id) { return in_undo.contains(id); })) {
+    return true;
+  }
   const auto backup_ids = item_ids_of(backup_rows_if(store, *store.document));
   const std::unordered_set<std::string> in_backup(backup_ids.begin(), backup_ids.end());
   return !in_backup.empty() && std::ranges::all_of(undo_items, [&](const HistoryItem& item) {
@@ -737,7 +750,7 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     if (copies_taken_in && !store.undo_taken) {
       take_undo_states_of_older_backup(store, backup_read.taken, backup_read.held, *undo_items);
     }
-    if (last_write.changed && !last_write.backup_in_place && undo_copy_follows_record(store, *undo_items)) {
+    if (last_write.changed && !last_write.backup_in_place && undo_copy_follows_record(store, last_write, *undo_items)) {
       copies_taken_in = take_later_states(store, *undo_items) || copies_taken_in;
     }
     const auto& history = last_write.replaced.empty() ? store.items : last_write.replaced;

@@ -1810,31 +1810,48 @@ TEST_F(HistoryFullStoreTest, AJournalsRowInTheSafetyCopyKeepsTheCopiesSinceAnOld
 
 // A pin through the journal, then a clear that writes history.json: the .bak is the document before the pin, and the
 // undo copy holds the rows as the clear found them, pinned. An older history.json is put in place and the record is
-// lost, or put back as it was before the pin (naming that document and an earlier undo copy): the pinned row comes
-// back from the copies pinned, at each start.
+// lost, or put back as it was before the pin (naming that document and an earlier undo copy); or the record put back
+// is of the write that copied the row pinned, which it holds unpinned, and the .bak is removed or of another data
+// folder: the pinned row comes back from the copies pinned, at each start.
 TEST_F(HistoryFullStoreTest, APinBeforeAClearKeepsItsPinWhenTheSafetyCopyIsOlderThanTheUndoCopy) {
   const fs::path record = folder_.path() / "history.json.written";
-  for (const bool record_put_back : {false, true}) {
-    SCOPED_TRACE(record_put_back ? "record of before the pin put back" : "record cut short");
+  const fs::path backup = folder_.path() / "history.json.bak";
+  struct Case {
+    const char* name;
+    bool record_put_back;
+    int pinned;  // 5: copied by the write of the record put back
+    std::function<void()> change_backup;
+  };
+  const Case cases[] = {
+      {"record cut short", false, 2, [] {}},
+      {"record of before the pin put back", true, 2, [] {}},
+      {"record of the copy put back, .bak removed", true, 5, [&] { fs::remove(backup); }},
+      {"record of the copy put back, .bak of another data folder", true, 5,
+       [&] { write_file(backup, write_json_pretty(json::array({stored_item(test_id(90), "elsewhere")}))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     start_afresh();
     capture(1, test::text_data("copy 1"));
     const std::string older = read_file(history_path());
     for (int number : {2, 3, 4}) capture(number, test::text_data("copy " + std::to_string(number)));
     ASSERT_TRUE(delete_item(store_, test_id(4)));
+    if (c.pinned == 5) capture(5, test::text_data("copy 5"));
     const std::string record_before_pin = read_file(record);
     store_.journal_from_bytes = 0;
-    pin(2);
+    pin(c.pinned);
     ASSERT_TRUE(clear_unpinned(store_));
     store_ = HistoryFullStore();  // stopped
     write_file(history_path(), older);
-    if (record_put_back) {
+    if (c.record_put_back) {
       write_file(record, record_before_pin);
     } else {
       cut_in_half(record);
     }
+    c.change_backup();
     for (int start = 0; start < 2; ++start) {
       reopen();
-      ASSERT_EQ(ids(), test_ids({2})) << "start " << start;
+      ASSERT_EQ(ids(), test_ids({c.pinned})) << "start " << start;
       EXPECT_TRUE(store_.items.front().is_pinned()) << "start " << start;
     }
   }

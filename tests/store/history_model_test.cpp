@@ -384,7 +384,14 @@ class HistorySequence {
     const bool pinned = !item.is_pinned();
     change({std::string(pinned ? "pin " : "unpin ") + HistoryModel::short_id(id),
             [=](HistoryFullStore& store) { return told_of(toggle_pin(store, id)); },
-            [=](HistoryModel& model, const auto&, const auto&) { model.pinned(id, pinned); },
+            [=, this](HistoryModel& model, const auto&, const std::vector<ObservedRow>& after) {
+              model.pinned(id, pinned);
+              // Another program's file lacking the row took it out in the same write: the pin reached no file, and
+              // a row brought back later has the state an older copy held.
+              if (std::ranges::find(after, id, &ObservedRow::id) == after.end()) {
+                only_in_side_file_.insert(HistoryModel::short_id(id));
+              }
+            },
             [=](HistoryModel& model) { model.unsure_pin(id); }});
   }
 

@@ -266,6 +266,12 @@ bool take_later_states(HistoryFullStore& store, const std::vector<HistoryItem>& 
   return taken;
 }
 
+// The lowercased Ids of `items`, to look rows up by.
+std::unordered_set<std::string> id_set_of(const std::vector<HistoryItem>& items) {
+  auto ids = item_ids_of(items);
+  return {std::make_move_iterator(ids.begin()), std::make_move_iterator(ids.end())};
+}
+
 // A copy of the store's that no record names (`copy_rows`): the rows newer than the rows the start shows, taken in
 // among them (the store's rows and history.json's that they replaced, which the first write takes in again; judged
 // against the store's alone, the second start would take more). A copy known to be `of_later_states` than a record
@@ -280,12 +286,8 @@ bool take_in_later_copy(HistoryFullStore& store, const TakenUpWrite& last_write,
   // later one of another program's) and the journal's are later than them. Taken up from a record, they go before
   // the rows history.json holds too, which are older: below one, the first write's merge would take them for rows
   // another program removed.
-  std::unordered_set<std::string> in_copy;
-  for (const auto& row : copy_rows) {
-    if (row.id()) in_copy.insert(ascii_lowercase(*row.id()));
-  }
-  const auto in_history = item_ids_of(last_write.replaced);
-  const std::unordered_set<std::string> history_ids(in_history.begin(), in_history.end());
+  const auto in_copy = id_set_of(copy_rows);
+  const auto history_ids = id_set_of(last_write.replaced);
   const auto place = std::ranges::find_if(store.items, [&](const HistoryItem& item) {
     if (!item.id()) return false;
     const std::string id = ascii_lowercase(*item.id());
@@ -359,9 +361,9 @@ bool take_in_copies_since(HistoryFullStore& store, const TakenUpWrite& last_writ
 }
 
 // The rows a safety copy no record names gave (`from_backup`; `backup_ids` are the rows it holds), in the states of
-// an undo copy no record names either that holds them otherwise: a .bak holding every row of the undo copy is from before the delete or clear that wrote
-// it, since each later one lacks the rows it took, so the undo copy's states are the later ones (a pin made just
-// before the clear, which a .bak put back from before the pin lacks).
+// an undo copy no record names either that holds them otherwise: a .bak holding every row of the undo copy is from
+// before the delete or clear that wrote it, since each later one lacks the rows it took, so the undo copy's states
+// are the later ones (a pin made just before the clear, which a .bak put back from before the pin lacks).
 void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unordered_set<std::string>& from_backup,
                                       const std::vector<std::string>& backup_ids,
                                       const std::vector<HistoryItem>& undo_items) {
@@ -398,16 +400,12 @@ void take_undo_states_of_older_backup(HistoryFullStore& store, const std::unorde
 bool undo_copy_follows_record(const HistoryFullStore& store, const TakenUpWrite& last_write,
                               const std::vector<HistoryItem>& undo_items) {
   if (!store.document) return false;
-  std::unordered_set<std::string> in_undo;
-  for (const auto& item : undo_items) {
-    if (item.id()) in_undo.insert(ascii_lowercase(*item.id()));
-  }
+  const auto in_undo = id_set_of(undo_items);
   if (!last_write.ids.empty() &&
       std::ranges::all_of(last_write.ids, [&](const std::string& id) { return in_undo.contains(id); })) {
     return true;
   }
-  const auto backup_ids = item_ids_of(backup_rows_if(store, *store.document));
-  const std::unordered_set<std::string> in_backup(backup_ids.begin(), backup_ids.end());
+  const auto in_backup = id_set_of(backup_rows_if(store, *store.document));
   return !in_backup.empty() && std::ranges::all_of(undo_items, [&](const HistoryItem& item) {
     return item.id() && in_backup.contains(ascii_lowercase(*item.id()));
   });
@@ -421,10 +419,7 @@ bool undo_copy_follows_record(const HistoryFullStore& store, const TakenUpWrite&
 bool undo_copy_may_follow(const std::vector<HistoryItem>& history, const std::vector<HistoryItem>& undo_items,
                           const RemovedItemIds& removed,
                           std::initializer_list<const std::unordered_set<std::string>*> own_rows) {
-  std::unordered_set<std::string> undo_ids;
-  for (const auto& item : undo_items) {
-    if (item.id()) undo_ids.insert(ascii_lowercase(*item.id()));
-  }
+  const auto undo_ids = id_set_of(undo_items);
   for (const auto& item : history) {
     if (!item.id()) continue;
     const std::string id = ascii_lowercase(*item.id());
@@ -750,7 +745,8 @@ std::expected<HistoryFullStore, HistoryFullStoreError> open_history_full_store(
     if (copies_taken_in && !store.undo_taken) {
       take_undo_states_of_older_backup(store, backup_read.taken, backup_read.held, *undo_items);
     }
-    if (last_write.changed && !last_write.backup_in_place && undo_copy_follows_record(store, last_write, *undo_items)) {
+    if (last_write.changed && !last_write.backup_in_place &&
+        undo_copy_follows_record(store, last_write, *undo_items)) {
       copies_taken_in = take_later_states(store, *undo_items) || copies_taken_in;
     }
     const auto& history = last_write.replaced.empty() ? store.items : last_write.replaced;
